@@ -1,0 +1,4 @@
+#include <QApplication>
+#include <gtest/gtest.h>
+
+TEST(GuiBuild, RunsOffscreen) { EXPECT_EQ(QGuiApplication::platformName(), "offscreen"); }
