@@ -1,0 +1,204 @@
+#include "song/SongModel.h"
+
+#include "song/MelvoraDoc.h"
+
+int32_t MeasureLength(const MeasureRec* pMeasure) {
+    if (pMeasure->beatUnit == 0)
+        return 0;
+    return TICKS_PER_WHOLE / pMeasure->beatUnit * pMeasure->beatCount;
+}
+
+int AppendMeasure(CMelvoraDoc& doc) {
+    auto* pNew = new MeasureRec{};
+    if (!doc.m_pFirstMeasure) {
+        doc.m_pFirstMeasure = pNew;
+        return 1;
+    }
+    MeasureRec* pLast = doc.m_pFirstMeasure;
+    while (pLast->next)
+        pLast = pLast->next;
+    pNew->number = pLast->number + 1;
+    pNew->beatUnit = pLast->beatUnit;
+    pNew->beatCount = pLast->beatCount;
+    pNew->keyKind = pLast->keyKind;
+    pNew->keyCount = pLast->keyCount;
+    pNew->clef = pLast->clef;
+    pNew->prev = pLast;
+    pLast->next = pNew;
+    return 1;
+}
+
+MeasureRec* FindMeasure(const CMelvoraDoc& doc, int32_t number) {
+    for (MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next)
+        if (p->number == number)
+            return p;
+    return nullptr;
+}
+
+int32_t CountMeasures(const CMelvoraDoc& doc) {
+    int32_t n = 0;
+    for (const MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next)
+        ++n;
+    return n;
+}
+
+int32_t CountNotes(const MeasureRec* pMeasure) {
+    int32_t n = 0;
+    for (const NoteRec* p = pMeasure->firstNote; p; p = p->next)
+        ++n;
+    return n;
+}
+
+int32_t CountAllNotes(const CMelvoraDoc& doc) {
+    int32_t n = 0;
+    for (const MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next)
+        n += CountNotes(p);
+    return n;
+}
+
+int RenumberMeasures(MeasureRec* pMeasure, int32_t nFirst) {
+    for (; pMeasure; pMeasure = pMeasure->next)
+        pMeasure->number = nFirst++;
+    return 0;
+}
+
+namespace {
+
+// Finds the measures numbered a and b as the detach and copy operations do: the
+// walk stops at b, so a must come no later than b. False when the range is invalid.
+bool FindRange(const CMelvoraDoc& doc, int32_t a, int32_t b, MeasureRec*& pA, MeasureRec*& pB) {
+    pA = pB = nullptr;
+    int posA = 0, posB = 0, pos = 0;
+    for (MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next) {
+        ++pos;
+        if (!pA && p->number == a) {
+            pA = p;
+            posA = pos;
+        }
+        if (p->number == b) {
+            pB = p;
+            posB = pos;
+            break;
+        }
+    }
+    return pA && pB && posA <= posB;
+}
+
+void FreeNotes(MeasureRec* pMeasure) {
+    NoteRec* p = pMeasure->firstNote;
+    while (p) {
+        NoteRec* pNext = p->next;
+        delete p;
+        p = pNext;
+    }
+    pMeasure->firstNote = pMeasure->lastNote = nullptr;
+}
+
+} // namespace
+
+MeasureRec* DetachMeasures(CMelvoraDoc& doc, int32_t nFirst, int32_t nLast) {
+    MeasureRec *pA, *pB;
+    if (!FindRange(doc, nFirst, nLast, pA, pB))
+        return nullptr;
+    MeasureRec* pBefore = pA->prev;
+    MeasureRec* pAfter = pB->next;
+    if (!pAfter) {
+        if (!pBefore) {
+            doc.m_pFirstMeasure = nullptr;
+            AppendMeasure(doc);
+        } else {
+            pBefore->next = nullptr;
+        }
+    } else if (!pBefore) {
+        doc.m_pFirstMeasure = pAfter;
+        pAfter->prev = nullptr;
+        RenumberMeasures(pAfter, 1);
+    } else {
+        pBefore->next = pAfter;
+        pAfter->prev = pBefore;
+        RenumberMeasures(pAfter, pBefore->number + 1);
+    }
+    pA->prev = nullptr;
+    pB->next = nullptr;
+    return pA;
+}
+
+MeasureRec* CopyMeasures(const CMelvoraDoc& doc, int32_t nFirst, int32_t nLast) {
+    MeasureRec *pA, *pB;
+    if (!FindRange(doc, nFirst, nLast, pA, pB))
+        return nullptr;
+    MeasureRec* pHead = nullptr;
+    MeasureRec* pTail = nullptr;
+    for (const MeasureRec* pSrc = pA;; pSrc = pSrc->next) {
+        auto* pCopy = new MeasureRec(*pSrc);
+        pCopy->number = 0;
+        pCopy->firstNote = pCopy->lastNote = nullptr;
+        pCopy->prev = pTail;
+        pCopy->next = nullptr;
+        for (const NoteRec* pNote = pSrc->firstNote; pNote; pNote = pNote->next) {
+            auto* pN = new NoteRec(*pNote);
+            pN->measure = pCopy;
+            pN->prev = pCopy->lastNote;
+            pN->next = nullptr;
+            if (pCopy->lastNote)
+                pCopy->lastNote->next = pN;
+            else
+                pCopy->firstNote = pN;
+            pCopy->lastNote = pN;
+        }
+        if (pTail)
+            pTail->next = pCopy;
+        else
+            pHead = pCopy;
+        pTail = pCopy;
+        if (pSrc == pB)
+            break;
+    }
+    return pHead;
+}
+
+int InsertMeasuresBefore(CMelvoraDoc& doc, MeasureRec* pChain, MeasureRec* pTarget) {
+    if (!pChain || !pTarget)
+        return 1;
+    MeasureRec* pLast = pChain;
+    while (pLast->next)
+        pLast = pLast->next;
+    MeasureRec* pBefore = pTarget->prev;
+    pLast->next = pTarget;
+    pTarget->prev = pLast;
+    if (pBefore) {
+        pBefore->next = pChain;
+        pChain->prev = pBefore;
+        RenumberMeasures(pChain, pBefore->number + 1);
+    } else {
+        pChain->prev = nullptr;
+        doc.m_pFirstMeasure = pChain;
+        RenumberMeasures(pChain, 1);
+    }
+    return 0;
+}
+
+int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure) {
+    bool bFreed = pMeasure->firstNote != nullptr;
+    FreeNotes(pMeasure);
+    if (bFreed) {
+        doc.SetModifiedFlag();
+        doc.m_bNeedsCompile = 1;
+    }
+    return 0;
+}
+
+void FreeMeasureChain(MeasureRec* pChain) {
+    while (pChain) {
+        MeasureRec* pNext = pChain->next;
+        FreeNotes(pChain);
+        delete pChain;
+        pChain = pNext;
+    }
+}
+
+int FreeSong(CMelvoraDoc& doc) {
+    FreeMeasureChain(doc.m_pFirstMeasure);
+    doc.m_pFirstMeasure = nullptr;
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The in-memory song: a doubly linked list of measures, each owning a doubly
+// linked list of notes, plus the operations on the measure list.
+#pragma once
+
+#include <cstdint>
+
+class CMelvoraDoc;
+
+// Model ticks: 288 to the whole note, 72 to the quarter.
+inline constexpr int32_t TICKS_PER_WHOLE = 288;
+
+struct NoteRec;
+
+// One measure with its own time signature, key signature and clef pair.
+struct MeasureRec {
+    int32_t number = 1;    // 1-based position in the song
+    int32_t beatUnit = 4;  // time-signature denominator
+    int32_t beatCount = 4; // time-signature numerator
+    int32_t keyKind = 0;   // 0 none, 1 sharps, -1 flats
+    int32_t keyCount = 0;  // number of sharps or flats
+    uint8_t clef = 0;      // clef pair: bit 1 bass clef on the upper staff, bit 0 treble below
+    NoteRec* firstNote = nullptr;
+    NoteRec* lastNote = nullptr;
+    MeasureRec* prev = nullptr;
+    MeasureRec* next = nullptr;
+};
+
+// One note. The defaults are those of a newly entered note.
+struct NoteRec {
+    MeasureRec* measure = nullptr; // owning measure
+    int32_t playIndex = 0;         // running index in play order, set by renumbering
+    int32_t pitch = 0;             // MIDI note number, derived from the staff position
+    int32_t length = 0;            // duration in ticks
+    int32_t onset = 0;             // start in ticks from the start of the measure
+    int32_t staffY = 0;            // pixels below the top of the grand staff, 10 per step
+    NoteRec* prev = nullptr;
+    NoteRec* next = nullptr;
+    uint8_t finger = 0;      // 0 none, 1-5 thumb to little finger
+    uint8_t hand = 0;        // 0 right, 1 left
+    int32_t linkGroup = -1;  // song-wide link chain group, -1 none
+    int8_t linkNo = 0;       // link chain in this measure; -k continues chain k of the previous
+    int32_t glideGroup = -1; // song-wide glissando chain group, -1 none
+    int8_t glideNo = 0;      // glissando chain number, same convention as linkNo
+    int32_t halfSpeed = -1;  // 1 on, -1 off
+    uint8_t staccato = 255;  // 1 on, 255 off
+    uint8_t octaveUp = 255;  // 1 on, 255 off
+    int32_t reserved = -1;   // carried through files unchanged
+    int32_t accidental = 0;  // 0 none, 1 sharp, -1 flat, 10 natural
+    int32_t selected = 0;    // transient highlight, never saved
+};
+
+// Length of a measure in ticks: 288 / beatUnit * beatCount (division first).
+// A damaged beat unit of 0 yields 0 rather than dividing by zero.
+int32_t MeasureLength(const MeasureRec* pMeasure);
+
+// Adds one measure at the end of the song, copying the settings of the last one
+// (a default 4/4 measure when the song is empty). Always returns 1.
+int AppendMeasure(CMelvoraDoc& doc);
+
+// The first measure carrying this number, or null.
+MeasureRec* FindMeasure(const CMelvoraDoc& doc, int32_t number);
+
+int32_t CountMeasures(const CMelvoraDoc& doc);
+int32_t CountNotes(const MeasureRec* pMeasure);
+int32_t CountAllNotes(const CMelvoraDoc& doc);
+
+// Numbers pMeasure and every following measure consecutively from nFirst. Returns 0.
+int RenumberMeasures(MeasureRec* pMeasure, int32_t nFirst);
+
+// Unlinks measures numbered nFirst..nLast from the song and returns the detached
+// chain, or null (nothing changed) when a number is missing or the range is reversed.
+// Taking every measure leaves one fresh default measure in the song.
+MeasureRec* DetachMeasures(CMelvoraDoc& doc, int32_t nFirst, int32_t nLast);
+
+// A new chain of deep copies of measures nFirst..nLast (numbered 0), or null.
+MeasureRec* CopyMeasures(const CMelvoraDoc& doc, int32_t nFirst, int32_t nLast);
+
+// Links the chain in front of pTarget and renumbers. Returns 0, or 1 when either is null.
+int InsertMeasuresBefore(CMelvoraDoc& doc, MeasureRec* pChain, MeasureRec* pTarget);
+
+// Frees every note of the measure; marks the document changed when a note was freed.
+int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
+
+// Frees a detached chain of measures and their notes.
+void FreeMeasureChain(MeasureRec* pChain);
+
+// Frees all measures and notes and leaves the list empty. Returns 0.
+int FreeSong(CMelvoraDoc& doc);
