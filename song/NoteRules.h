@@ -1,0 +1,56 @@
+// The rules that change the notes of a measure and keep their derived fields
+// right: adding and deleting notes, ordering, pitch derivation, link and
+// glissando chains, and the song-wide renumbering done before every compile.
+#pragma once
+
+#include <cstdint>
+
+#include "song/SongModel.h"
+
+class CMelvoraDoc;
+
+// MIDI numbers of the white keys from D7 (entry 0) down to A0 (entry 45).
+inline constexpr int STEP_PITCH_COUNT = 46;
+extern const int32_t g_anStepPitch[STEP_PITCH_COUNT];
+
+// Results of LinkNotes.
+enum : int {
+    LINK_DONE = 0,
+    LINK_NOT_JOINED = 1,     // separating: the notes share no chain
+    LINK_ALREADY_JOINED = 2, // joining: already in one chain of that kind
+    LINK_GAP = 3,            // joining: the second note does not follow the first without gap
+};
+
+// Kinds of LinkNotes.
+enum : int { LINK_CHAIN = 1, GLIDE_CHAIN = -1, SEPARATE_CHAIN = 0 };
+
+// Adds a note to the current measure with the entry accidental, orders the
+// measure and derives its pitches. Marks the document changed.
+NoteRec* InsertNote(CMelvoraDoc& doc, int32_t onset, int32_t staffY, int32_t length);
+
+// Removes and frees a note of the current measure, re-derives the measure's
+// pitches and clears the chain number of a chain partner left alone. Returns 0.
+int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote);
+
+// Stable orderings by onset, then lower staff position (larger staffY) first,
+// or lower pitch first. Return 0.
+int SortNotesByPosition(MeasureRec* pMeasure);
+int SortNotesByPitch(MeasureRec* pMeasure);
+
+// Derives the pitch of every note of the current measure from its staff
+// position, the clef pair, key signature, accidentals and octave flag. Returns 0.
+int DerivePitches(CMelvoraDoc& doc);
+
+// Staff index into g_anStepPitch for a staff position under a clef pair,
+// kept inside the table: positions beyond the table take its nearest end.
+int StepPitchIndex(int32_t staffY, uint8_t clef);
+
+// Joins (kind 1 link, -1 glissando) or separates (kind 0) two notes, B in the
+// same measure as A or in the next one. Returns one of the LINK_ results.
+int LinkNotes(NoteRec* pA, NoteRec* pB, int kind);
+
+// Orders every measure by pitch and sets playIndex, linkGroup and glideGroup.
+void RenumberNotes(CMelvoraDoc& doc);
+
+// 1 if a note of the measure before pMeasure reaches past that measure's end, else 0.
+int PrevMeasureOverhangs(const MeasureRec* pMeasure);
