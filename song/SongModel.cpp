@@ -135,17 +135,8 @@ MeasureRec* CopyMeasures(const CMelvoraDoc& doc, int32_t nFirst, int32_t nLast) 
         pCopy->firstNote = pCopy->lastNote = nullptr;
         pCopy->prev = pTail;
         pCopy->next = nullptr;
-        for (const NoteRec* pNote = pSrc->firstNote; pNote; pNote = pNote->next) {
-            auto* pN = new NoteRec(*pNote);
-            pN->measure = pCopy;
-            pN->prev = pCopy->lastNote;
-            pN->next = nullptr;
-            if (pCopy->lastNote)
-                pCopy->lastNote->next = pN;
-            else
-                pCopy->firstNote = pN;
-            pCopy->lastNote = pN;
-        }
+        for (const NoteRec* pNote = pSrc->firstNote; pNote; pNote = pNote->next)
+            AppendNote(pCopy, new NoteRec(*pNote));
         if (pTail)
             pTail->next = pCopy;
         else
@@ -176,6 +167,17 @@ int InsertMeasuresBefore(CMelvoraDoc& doc, MeasureRec* pChain, MeasureRec* pTarg
         RenumberMeasures(pChain, 1);
     }
     return 0;
+}
+
+void AppendNote(MeasureRec* pMeasure, NoteRec* pNote) {
+    pNote->measure = pMeasure;
+    pNote->prev = pMeasure->lastNote;
+    pNote->next = nullptr;
+    if (pMeasure->lastNote)
+        pMeasure->lastNote->next = pNote;
+    else
+        pMeasure->firstNote = pNote;
+    pMeasure->lastNote = pNote;
 }
 
 int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure) {

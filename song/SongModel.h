@@ -78,6 +78,9 @@ MeasureRec* CopyMeasures(const CMelvoraDoc& doc, int32_t nFirst, int32_t nLast);
 // Links the chain in front of pTarget and renumbers. Returns 0, or 1 when either is null.
 int InsertMeasuresBefore(CMelvoraDoc& doc, MeasureRec* pChain, MeasureRec* pTarget);
 
+// Links a note at the end of the measure's note list and makes the measure its owner.
+void AppendNote(MeasureRec* pMeasure, NoteRec* pNote);
+
 // Frees every note of the measure; marks the document changed when a note was freed.
 int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
 

@@ -11,17 +11,11 @@ namespace {
 // Appends a note at the end of a measure without any rule applied.
 NoteRec* Put(MeasureRec* m, int32_t onset, int32_t length, int8_t linkNo = 0, int8_t glideNo = 0) {
     auto* n = new NoteRec{};
-    n->measure = m;
     n->onset = onset;
     n->length = length;
     n->linkNo = linkNo;
     n->glideNo = glideNo;
-    n->prev = m->lastNote;
-    if (m->lastNote)
-        m->lastNote->next = n;
-    else
-        m->firstNote = n;
-    m->lastNote = n;
+    AppendNote(m, n);
     return n;
 }
 

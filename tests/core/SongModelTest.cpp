@@ -32,14 +32,8 @@ void ExpectConsistent(const CMelvoraDoc& doc) {
 
 NoteRec* AddNote(MeasureRec* m, int32_t onset) {
     auto* n = new NoteRec{};
-    n->measure = m;
     n->onset = onset;
-    n->prev = m->lastNote;
-    if (m->lastNote)
-        m->lastNote->next = n;
-    else
-        m->firstNote = n;
-    m->lastNote = n;
+    AppendNote(m, n);
     return n;
 }
 
