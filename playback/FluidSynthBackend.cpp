@@ -1,0 +1,391 @@
+// The embedded FluidSynth synthesizer.
+#include "playback/FluidSynthBackend.h"
+
+#include <fluidsynth.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// FluidSynth reports through a process-wide log function. While a synthesizer opens, its
+// error messages are collected so that the reason reaches the user; otherwise they are
+// dropped (the program reports failures itself).
+std::mutex g_logMutex;
+std::string* g_pLogSink = nullptr;
+
+void CollectFluidLog(int, const char* pszMessage, void*) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    if (g_pLogSink && pszMessage) {
+        if (!g_pLogSink->empty())
+            *g_pLogSink += "; ";
+        *g_pLogSink += pszMessage;
+    }
+}
+
+void InstallFluidLog() {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        for (int nLevel : {FLUID_PANIC, FLUID_ERR, FLUID_WARN})
+            fluid_set_log_function(nLevel, CollectFluidLog, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
+}
+
+// Collects FluidSynth's messages for the lifetime of this object.
+class CFluidLogCapture {
+public:
+    CFluidLogCapture() {
+        InstallFluidLog();
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_pLogSink = &m_strText;
+    }
+    ~CFluidLogCapture() {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_pLogSink = nullptr;
+    }
+    std::string Take() {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        std::string strText;
+        strText.swap(m_strText);
+        return strText;
+    }
+
+private:
+    std::string m_strText;
+};
+
+// One capture at a time: opening synthesizers is serialised.
+std::mutex g_openMutex;
+
+bool IsReadableFile(const std::string& strPath) {
+    return ::access(strPath.c_str(), R_OK) == 0;
+}
+
+void CollectOption(void* pData, const char*, const char* pszOption) {
+    static_cast<std::vector<std::string>*>(pData)->push_back(pszOption);
+}
+
+const char* DriverTitle(const std::string& strDriver) {
+    if (strDriver == "pulseaudio")
+        return "PulseAudio";
+    if (strDriver == "pipewire")
+        return "PipeWire";
+    if (strDriver == "alsa")
+        return "ALSA";
+    return strDriver.c_str();
+}
+
+std::string JoinPaths(const std::vector<std::string>& aPaths) {
+    std::string strJoined;
+    for (const auto& strPath : aPaths)
+        strJoined += (strJoined.empty() ? "" : ", ") + strPath;
+    return strJoined;
+}
+
+} // namespace
+
+struct CFluidSynthBackend::Impl {
+    fluid_settings_t* pSettings = nullptr;
+    fluid_synth_t* pSynth = nullptr;
+    fluid_audio_driver_t* pDriver = nullptr;
+};
+
+const std::vector<std::string>& SoundFontSearchPaths() {
+    // The distribution's default General MIDI SoundFont first, then the packages' own files.
+    static const std::vector<std::string> s_aPaths = {
+        "/usr/share/sounds/sf2/default-GM.sf2",        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",          "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf3/MuseScore_General.sf3", "/usr/share/soundfonts/default.sf2",
+        "/usr/share/soundfonts/FluidR3_GM.sf2",
+    };
+    return s_aPaths;
+}
+
+std::string FindSoundFont() {
+    for (const auto& strPath : SoundFontSearchPaths()) {
+        if (IsReadableFile(strPath))
+            return strPath;
+    }
+    return {};
+}
+
+CFluidSynthBackend::CFluidSynthBackend(FluidSynthConfig config) : m_config(std::move(config)) {
+    if (m_config.m_nSampleRate < 8000 || m_config.m_nSampleRate > 192000)
+        m_config.m_nSampleRate = 44100;
+}
+
+CFluidSynthBackend::~CFluidSynthBackend() {
+    Close();
+}
+
+std::string CFluidSynthBackend::Name() const {
+    return "内蔵シンセサイザー (FluidSynth)";
+}
+
+void CFluidSynthBackend::ReleaseAll() {
+    {
+        std::lock_guard<std::mutex> lock(m_writerMutex);
+        m_bStopWriter = true;
+    }
+    m_writerWake.notify_all();
+    if (m_fileWriter.joinable())
+        m_fileWriter.join();
+    m_bStopWriter = false;
+    if (m_pImpl) {
+        if (m_pImpl->pDriver)
+            delete_fluid_audio_driver(m_pImpl->pDriver);
+        if (m_pImpl->pSynth)
+            delete_fluid_synth(m_pImpl->pSynth);
+        if (m_pImpl->pSettings)
+            delete_fluid_settings(m_pImpl->pSettings);
+        delete m_pImpl;
+        m_pImpl = nullptr;
+    }
+}
+
+int CFluidSynthBackend::Open(std::string& strError) {
+    Close();
+    std::lock_guard<std::mutex> openLock(g_openMutex);
+    CFluidLogCapture log;
+
+    // The SoundFont: the one given, else the first found.
+    std::string strSoundFont = m_config.m_strSoundFont;
+    if (strSoundFont.empty()) {
+        strSoundFont = FindSoundFont();
+        if (strSoundFont.empty()) {
+            strError = "General MIDI のサウンドフォントが見つかりません。探した場所: " +
+                       JoinPaths(SoundFontSearchPaths()) +
+                       "。パッケージ timgm6mb-soundfont か fluid-soundfont-gm を入れるか、"
+                       "--soundfont でサウンドフォントのファイルを指定してください。";
+            return 1;
+        }
+    } else if (!IsReadableFile(strSoundFont)) {
+        strError = "サウンドフォント " + strSoundFont +
+                   " を読めません (ファイルがないか読み取りが許されていません)。"
+                   "--soundfont で別のファイルを指定してください。";
+        return 1;
+    }
+
+    m_pImpl = new Impl;
+    m_pImpl->pSettings = new_fluid_settings();
+    if (!m_pImpl->pSettings) {
+        strError = "シンセサイザーを初期化できません (FluidSynth の設定を作れません)。";
+        ReleaseAll();
+        return 1;
+    }
+    fluid_settings_setnum(m_pImpl->pSettings, "synth.sample-rate", m_config.m_nSampleRate);
+    fluid_settings_setint(m_pImpl->pSettings, "synth.threadsafe-api", 1);
+    if (!m_config.m_strAudioFile.empty())
+        fluid_settings_setint(m_pImpl->pSettings, "synth.cpu-cores", 1);
+    m_pImpl->pSynth = new_fluid_synth(m_pImpl->pSettings);
+    if (!m_pImpl->pSynth) {
+        strError = "シンセサイザーを初期化できません: " + log.Take();
+        ReleaseAll();
+        return 1;
+    }
+    if (fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1) == FLUID_FAILED) {
+        strError = "サウンドフォント " + strSoundFont + " を読み込めません";
+        const std::string strLog = log.Take();
+        if (!strLog.empty())
+            strError += " (" + strLog + ")";
+        strError += "。--soundfont で別の General MIDI サウンドフォントを指定してください。";
+        ReleaseAll();
+        return 1;
+    }
+    m_strSoundFontPath = strSoundFont;
+
+    if (!m_config.m_strAudioFile.empty()) {
+        std::string strWavError;
+        if (m_wav.Open(m_config.m_strAudioFile, m_config.m_nSampleRate, strWavError) != 0) {
+            strError = "音声ファイル " + m_config.m_strAudioFile + " を作れません: " + strWavError +
+                       "。書き込める場所のパスを --audio-file で指定してください。";
+            ReleaseAll();
+            return 1;
+        }
+        m_strAudioDriver = "file";
+        m_uRenderedMs = 0;
+        if (!m_config.m_bOffline) {
+            try {
+                m_fileWriter = std::thread(&CFluidSynthBackend::FileWriterMain, this);
+            } catch (...) {
+                strError = "音声ファイルに書き込むスレッドを起動できません。";
+                m_wav.Close();
+                ReleaseAll();
+                return 1;
+            }
+        }
+        return 0;
+    }
+
+    // The sound system: the desktop drivers this FluidSynth knows, in order of preference.
+    std::vector<std::string> aKnown;
+    fluid_settings_foreach_option(m_pImpl->pSettings, "audio.driver", &aKnown, CollectOption);
+    std::string strFailures;
+    for (const std::string strDriver : {"pulseaudio", "pipewire", "alsa"}) {
+        bool bKnown = false;
+        for (const auto& strOption : aKnown)
+            bKnown = bKnown || strOption == strDriver;
+        if (!bKnown)
+            continue;
+        log.Take();
+        fluid_settings_setstr(m_pImpl->pSettings, "audio.driver", strDriver.c_str());
+        m_pImpl->pDriver = new_fluid_audio_driver(m_pImpl->pSettings, m_pImpl->pSynth);
+        if (m_pImpl->pDriver) {
+            m_strAudioDriver = strDriver;
+            return 0;
+        }
+        std::string strWhy = log.Take();
+        if (strWhy.empty())
+            strWhy = "起動できません";
+        strFailures += std::string(strFailures.empty() ? "" : "、") + DriverTitle(strDriver) +
+                       " (" + strWhy + ")";
+    }
+    if (strFailures.empty())
+        strFailures = "この FluidSynth には PulseAudio、PipeWire、ALSA のどのドライバもありません";
+    strError =
+        "シンセサイザーの音を出せません。サウンドデバイスかサウンドサーバーが見つかりません。"
+        "試したオーディオドライバ: " +
+        strFailures +
+        "。サウンドサーバー (PulseAudio か PipeWire) を起動するかサウンドデバイスを"
+        "つないでください。音を出さずに使うには --audio-file で WAV ファイルに録音するか、"
+        "--midi-out で外部 MIDI ポートを選んでください (--list-midi-outputs で一覧)。";
+    ReleaseAll();
+    return 1;
+}
+
+void CFluidSynthBackend::FileWriterMain() {
+    // Renders the audio as real time passes, in blocks of about 10 ms.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    uint64_t uFramesDone = 0;
+    std::vector<int16_t> aBlock;
+    std::unique_lock<std::mutex> lock(m_writerMutex);
+    for (;;) {
+        const bool bStop = m_writerWake.wait_for(lock, std::chrono::milliseconds(10),
+                                                 [this] { return m_bStopWriter; });
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        const uint64_t uFramesDue = static_cast<uint64_t>(elapsed) *
+                                    static_cast<uint64_t>(m_config.m_nSampleRate) / 1000000u;
+        while (uFramesDone < uFramesDue) {
+            const int nFrames =
+                static_cast<int>(std::min<uint64_t>(uFramesDue - uFramesDone, 4096));
+            aBlock.resize(static_cast<size_t>(nFrames) * 2);
+            fluid_synth_write_s16(m_pImpl->pSynth, nFrames, aBlock.data(), 0, 2, aBlock.data(), 1,
+                                  2);
+            m_wav.Write(aBlock.data(), static_cast<uint32_t>(nFrames));
+            uFramesDone += static_cast<uint64_t>(nFrames);
+        }
+        if (bStop)
+            return;
+    }
+}
+
+int CFluidSynthBackend::RenderFrames(int16_t* pFrames, int nFrames) {
+    if (!m_pImpl || !m_pImpl->pSynth || nFrames < 0)
+        return 1;
+    if (nFrames == 0)
+        return 0;
+    return fluid_synth_write_s16(m_pImpl->pSynth, nFrames, pFrames, 0, 2, pFrames, 1, 2) == FLUID_OK
+               ? 0
+               : 1;
+}
+
+int CFluidSynthBackend::RenderAudio(int nMilliseconds) {
+    if (!m_pImpl || !m_config.m_bOffline || !m_wav.IsOpen() || nMilliseconds < 0)
+        return 1;
+    const uint64_t uRate = static_cast<uint64_t>(m_config.m_nSampleRate);
+    const uint64_t uFrom = m_uRenderedMs * uRate / 1000;
+    m_uRenderedMs += static_cast<uint64_t>(nMilliseconds);
+    uint64_t uFrames = m_uRenderedMs * uRate / 1000 - uFrom;
+    std::vector<int16_t> aBlock;
+    while (uFrames > 0) {
+        const int nFrames = static_cast<int>(std::min<uint64_t>(uFrames, 4096));
+        aBlock.resize(static_cast<size_t>(nFrames) * 2);
+        if (RenderFrames(aBlock.data(), nFrames) != 0 ||
+            m_wav.Write(aBlock.data(), static_cast<uint32_t>(nFrames)) != 0)
+            return 1;
+        uFrames -= static_cast<uint64_t>(nFrames);
+    }
+    return 0;
+}
+
+int CFluidSynthBackend::Close() {
+    if (!m_pImpl)
+        return 0;
+    ReleaseAll(); // stops the file writer first
+    const int nResult = m_wav.Close();
+    m_strAudioDriver.clear();
+    return nResult;
+}
+
+int CFluidSynthBackend::SendShort(uint32_t uMsg) {
+    if (!m_pImpl || !m_pImpl->pSynth)
+        return 1;
+    const int nStatus = static_cast<int>(uMsg & 0xFF);
+    const int nData1 = static_cast<int>((uMsg >> 8) & 0xFF);
+    const int nData2 = static_cast<int>((uMsg >> 16) & 0xFF);
+    // Data bytes must be 7-bit: a shifted key outside 0..127 is not a valid message.
+    if (nStatus < 0x80 || nData1 > 0x7F || nData2 > 0x7F)
+        return 1;
+    const int nChannel = nStatus & 0x0F;
+    fluid_synth_t* pSynth = m_pImpl->pSynth;
+    int nResult = FLUID_FAILED;
+    switch (nStatus & 0xF0) {
+    case 0x80:
+        nResult = fluid_synth_noteoff(pSynth, nChannel, nData1);
+        // A note-off for a key that is not sounding is not an error of the output.
+        nResult = FLUID_OK;
+        break;
+    case 0x90:
+        nResult = nData2 == 0 ? (fluid_synth_noteoff(pSynth, nChannel, nData1), FLUID_OK)
+                              : fluid_synth_noteon(pSynth, nChannel, nData1, nData2);
+        break;
+    case 0xA0:
+        nResult = fluid_synth_key_pressure(pSynth, nChannel, nData1, nData2);
+        break;
+    case 0xB0:
+        nResult = fluid_synth_cc(pSynth, nChannel, nData1, nData2);
+        break;
+    case 0xC0:
+        nResult = fluid_synth_program_change(pSynth, nChannel, nData1);
+        break;
+    case 0xD0:
+        nResult = fluid_synth_channel_pressure(pSynth, nChannel, nData1);
+        break;
+    case 0xE0:
+        nResult = fluid_synth_pitch_bend(pSynth, nChannel, nData1 | (nData2 << 7));
+        break;
+    default: // system messages carry nothing for a synthesizer
+        return 0;
+    }
+    return nResult == FLUID_OK ? 0 : 1;
+}
+
+int CFluidSynthBackend::SendLong(const uint8_t* pData, uint32_t uLength) {
+    if (!m_pImpl || !m_pImpl->pSynth || !pData || uLength < 2 || pData[0] != 0xF0)
+        return 1;
+    // FluidSynth takes the bytes between 0xF0 and the closing 0xF7.
+    uint32_t uBody = uLength - 1;
+    if (pData[uLength - 1] == 0xF7)
+        --uBody;
+    return fluid_synth_sysex(m_pImpl->pSynth, reinterpret_cast<const char*>(pData + 1),
+                             static_cast<int>(uBody), nullptr, nullptr, nullptr, 0) == FLUID_OK
+               ? 0
+               : 1;
+}
+
+int CFluidSynthBackend::Reset() {
+    if (!m_pImpl || !m_pImpl->pSynth)
+        return 1;
+    // Every note off and every sound cut on all 16 channels; the sustain pedal released.
+    for (int nChannel = 0; nChannel < 16; ++nChannel)
+        fluid_synth_cc(m_pImpl->pSynth, nChannel, 64, 0);
+    const int nNotes = fluid_synth_all_notes_off(m_pImpl->pSynth, -1);
+    const int nSounds = fluid_synth_all_sounds_off(m_pImpl->pSynth, -1);
+    return nNotes == FLUID_OK && nSounds == FLUID_OK ? 0 : 1;
+}

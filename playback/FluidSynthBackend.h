@@ -1,0 +1,72 @@
+// The embedded synthesizer: FluidSynth with a General MIDI SoundFont, the program's default
+// MIDI output. Its audio goes to the desktop's sound system (PulseAudio, PipeWire or ALSA),
+// or into a WAV file: in real time while the program plays, or offline, pulled by the caller
+// (rendering a song faster than real time).
+#pragma once
+
+#include "playback/MidiOutDevice.h"
+#include "playback/WavWriter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct FluidSynthConfig {
+    std::string m_strSoundFont; // empty: the first SoundFont found in SoundFontSearchPaths()
+    std::string m_strAudioFile; // non-empty: write the audio to this WAV file
+    bool m_bOffline = false;    // with an audio file: no clock of its own, see RenderAudio
+    int m_nSampleRate = 44100;
+};
+
+// Where a General MIDI SoundFont is looked for, in order.
+const std::vector<std::string>& SoundFontSearchPaths();
+// The first readable SoundFont of the search paths, or "" when there is none.
+std::string FindSoundFont();
+
+class CFluidSynthBackend : public IMidiOutBackend {
+public:
+    explicit CFluidSynthBackend(FluidSynthConfig config);
+    ~CFluidSynthBackend() override;
+
+    // Open counts as done when the SoundFont is loaded and the audio runs (or the audio file
+    // is created).
+    int Open(std::string& strError) override;
+    int Close() override;
+    int SendShort(uint32_t uMsg) override;
+    int SendLong(const uint8_t* pData, uint32_t uLength) override;
+    int Reset() override;
+    std::string Name() const override;
+
+    // Offline audio file: renders the next nMilliseconds of audio into the file (the exact
+    // number of frames follows the sample rate without drift). Returns 0, or 1 if the
+    // synthesizer is not open offline or the file cannot be written.
+    int RenderAudio(int nMilliseconds);
+    // Renders nFrames interleaved stereo 16-bit frames into pFrames (offline use without a
+    // file). Returns 0 or 1.
+    int RenderFrames(int16_t* pFrames, int nFrames);
+
+    const std::string& SoundFontPath() const { return m_strSoundFontPath; }
+    // The audio driver that runs ("pulseaudio", "pipewire", "alsa"), or "file".
+    const std::string& AudioDriver() const { return m_strAudioDriver; }
+    int SampleRate() const { return m_config.m_nSampleRate; }
+
+private:
+    void FileWriterMain();
+    void ReleaseAll();
+
+    FluidSynthConfig m_config;
+    struct Impl;
+    Impl* m_pImpl = nullptr;
+    std::string m_strSoundFontPath;
+    std::string m_strAudioDriver;
+    CWavWriter m_wav;
+    uint64_t m_uRenderedMs = 0; // offline: milliseconds rendered so far
+    std::thread m_fileWriter;   // real-time audio file: renders as the clock runs
+    std::mutex m_writerMutex;
+    std::condition_variable m_writerWake;
+    bool m_bStopWriter = false;
+};

@@ -1,0 +1,81 @@
+// The MIDI output device: the only object through which Melvora makes sound.
+//
+// CMidiOutDevice wraps one MIDI output behind a small backend interface. Three backends exist:
+// the embedded FluidSynth synthesizer (the default output, standing for MIDI_MAPPER), an
+// external port through RtMidi, and a recorder used by the tests and the timing benchmark.
+//
+// Results: 1 means the output reported an error, 0 means success or that nothing was done
+// because the device is closed. No caller acts on the result of a send.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Device number of the program's default MIDI output (the embedded synthesizer unless
+// --midi-out chose another port). Any other number names an external port by its index.
+inline constexpr uint32_t MIDI_MAPPER = 0xFFFFFFFFu;
+
+// One MIDI output as the device sees it. All operations return 0 on success, 1 on an error.
+// SendShort and SendLong may come from the sequencer thread while the UI thread is idle;
+// Open and Close come from the thread that owns the device, with the sequencer stopped.
+class IMidiOutBackend {
+public:
+    virtual ~IMidiOutBackend() = default;
+
+    // Opens the output. On failure fills strError with a text the user can act on.
+    virtual int Open(std::string& strError) = 0;
+    virtual int Close() = 0;
+    // A packed channel message: status | data1 << 8 | data2 << 16 (2 or 3 bytes by status).
+    virtual int SendShort(uint32_t uMsg) = 0;
+    // A complete system-exclusive message including its leading 0xF0. The bytes are copied.
+    virtual int SendLong(const uint8_t* pData, uint32_t uLength) = 0;
+    // Ends every sounding note (all notes off and sound off on all 16 channels, and whatever
+    // the output offers beyond that).
+    virtual int Reset() = 0;
+    // Human-readable name of the output, e.g. for the status of --list-midi-outputs.
+    virtual std::string Name() const = 0;
+};
+
+// Creates the backend for a device number (MIDI_MAPPER or an external port index).
+using MidiOutBackendFactory = std::function<std::unique_ptr<IMidiOutBackend>(uint32_t uDeviceId)>;
+
+class CMidiOutDevice {
+public:
+    CMidiOutDevice();
+    virtual ~CMidiOutDevice();
+    CMidiOutDevice(const CMidiOutDevice&) = delete;
+    CMidiOutDevice& operator=(const CMidiOutDevice&) = delete;
+
+    // The open output; null while closed. The device is open exactly when this is non-null.
+    std::unique_ptr<IMidiOutBackend> m_hMidiOut;
+    // The score view that owns the device. Open refuses to open the output while it is null.
+    const void* m_hOwnerWnd = nullptr;
+    // Device number: MIDI_MAPPER (the program's default output) or an external port index.
+    uint32_t m_uDeviceId = MIDI_MAPPER;
+
+    // How Open creates the backend. Empty: the program's configured outputs
+    // (CreateMidiOutBackend with the options of the command line). Tests install a recorder.
+    MidiOutBackendFactory m_fnCreateBackend;
+    // Why the last Open failed, in words the user can act on; empty after a successful Open.
+    std::string m_strOpenError;
+
+    int Open();
+    // Opens the given backend as the device's output (Close first; refused while
+    // m_hOwnerWnd is null, like Open). For an output built by the caller, e.g. an offline
+    // synthesizer that renders a song to a file.
+    int OpenBackend(std::unique_ptr<IMidiOutBackend> pBackend);
+    int Close();
+    void Reset();
+    bool IsOpen() const { return m_hMidiOut != nullptr; }
+    int SendShort(int nStatus, int nData1, int nData2);
+    int SendLong(const uint8_t* pData, uint32_t uLength);
+
+    // How many times a failing reset is tried again after the first attempt.
+    static constexpr int kResetRetries = 50;
+};
+
+// Packs a channel message the way the port takes it: status | data1 << 8 | data2 << 16.
+// The data bytes are not masked.
+uint32_t PackShortMsg(int nStatus, int nData1, int nData2);

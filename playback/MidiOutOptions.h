@@ -1,0 +1,62 @@
+// Choice of the MIDI output from the command line, and the factory that builds the output.
+//
+// Options (also shown by --help through MidiOutOptionInfos):
+//   --list-midi-outputs   print the available outputs and exit
+//   --midi-out PORT       "synth" (the embedded synthesizer, default), a port number or a name
+//   --soundfont PATH      SoundFont for the embedded synthesizer
+//   --audio-file PATH     write the synthesizer's audio to a WAV file instead of a sound card
+#pragma once
+
+#include "playback/MidiOutDevice.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct MidiOutOptions {
+    bool m_bListOutputs = false; // --list-midi-outputs
+    std::string m_strPort;       // --midi-out; empty or "synth": the embedded synthesizer
+    std::string m_strSoundFont;  // --soundfont; empty: search the usual places
+    std::string m_strAudioFile;  // --audio-file; empty: play through the sound system
+};
+
+// One command-line option, for building --help (name without dashes; value name empty for a
+// switch).
+struct MidiOutOptionInfo {
+    const char* pszName;
+    const char* pszValueName;
+    const char* pszDescription;
+};
+const std::vector<MidiOutOptionInfo>& MidiOutOptionInfos();
+
+// Sets one option by name (without dashes). Returns 0, or 1 when the name is not a MIDI
+// output option.
+int SetMidiOutOption(MidiOutOptions& options, const std::string& strName,
+                     const std::string& strValue);
+
+// Takes the MIDI output options out of an argument list (argv without the program name),
+// accepting "--name value" and "--name=value". The other arguments stay in order.
+// Returns 0, or 1 with strError set when an option lacks its value.
+int ExtractMidiOutOptions(std::vector<std::string>& args, MidiOutOptions& options,
+                          std::string& strError);
+
+// The options the program runs with (set once at start-up, before any device opens).
+void SetProgramMidiOutOptions(const MidiOutOptions& options);
+const MidiOutOptions& ProgramMidiOutOptions();
+
+// Builds the backend for a device number: MIDI_MAPPER gives the output chosen by --midi-out
+// (the embedded synthesizer by default), any other number the external port of that index.
+// Never null: a backend that cannot be built fails in its Open with the reason.
+std::unique_ptr<IMidiOutBackend> CreateMidiOutBackend(uint32_t uDeviceId,
+                                                      const MidiOutOptions& options);
+
+// Prints the available outputs (the embedded synthesizer and every external port) for
+// --list-midi-outputs. Returns 0.
+int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options);
+
+// Command-line hook for main(): takes the MIDI output options out of argv (argc and argv are
+// rewritten to hold the remaining arguments), stores them as the program's options and handles
+// --list-midi-outputs. Returns -1 when the program should go on, otherwise the exit code.
+int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err);

@@ -1,0 +1,593 @@
+// The sequencer: tick arithmetic, event playback, measure table and the 1 ms timer thread.
+#include "playback/Sequencer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include <sys/prctl.h>
+
+std::atomic<int32_t> g_nOctaveShift{0};
+std::atomic<int32_t> g_bContinuousPlay{0};
+
+namespace {
+
+// The sequencer whose tick runs on this thread right now (timer thread or external clock).
+thread_local const CSequencer* t_pTickingSequencer = nullptr;
+
+int32_t SaturateToInt32(int64_t nValue) {
+    return static_cast<int32_t>(std::clamp<int64_t>(nValue, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// Number of data bytes that follow a channel status.
+uint32_t DataBytesFor(uint8_t byStatus) {
+    const uint8_t byKind = byStatus & 0xF0;
+    return (byKind == 0xC0 || byKind == 0xD0) ? 1 : 2;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CSequencerTrack
+
+CSequencerTrack::CSequencerTrack(CSequencer* pOwner) : m_pOwner(pOwner) {
+    Rewind();
+}
+
+uint32_t CSequencerTrack::StreamEnd() const {
+    return std::min<uint64_t>(m_uLength, m_aEvents.size());
+}
+
+bool CSequencerTrack::ReadVarLen(uint32_t& uPos, uint32_t& uValue) const {
+    // 7 bits per byte, most significant group first; bit 7 set on every byte but the last.
+    // No limit on the number of bytes: a longer quantity keeps its low 32 bits.
+    const uint32_t uEnd = StreamEnd();
+    uint32_t uValueSoFar = 0;
+    for (uint32_t uPosNow = uPos; uPosNow < uEnd; ++uPosNow) {
+        const uint8_t byByte = m_aEvents[uPosNow];
+        uValueSoFar = (uValueSoFar << 7) + (byByte & 0x7F);
+        if ((byByte & 0x80) == 0) {
+            uPos = uPosNow + 1;
+            uValue = uValueSoFar;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSequencerTrack::ResetPlayState(uint32_t uCursor) {
+    m_uCursor = uCursor;
+    m_nElapsed = 0;
+    m_bFinished = false;
+    m_byRunningStatus = 0;
+    // Position 0 with value 0 is a valid cache entry: a track read from offset 0 treats its
+    // first delta as 0 when deciding whether the first event is due.
+    m_uDeltaCachePos = 0;
+    m_nDeltaCache = 0;
+}
+
+void CSequencerTrack::Rewind() {
+    ResetPlayState(0);
+}
+
+void CSequencerTrack::RewindToRange() {
+    ResetPlayState(m_uRangeStartPos);
+    if (m_pOwner)
+        m_pOwner->m_nRate = 480;
+}
+
+void CSequencerTrack::SeekToMeasure(int nMeasure) {
+    const int64_t nSize = static_cast<int64_t>(m_aMeasureOffsets.size());
+    int64_t nIndex = static_cast<int64_t>(nMeasure) - 1;
+    if (nIndex < 0 || nIndex > nSize - 1)
+        nIndex = 0;
+    ResetPlayState(nSize > 0 ? m_aMeasureOffsets[static_cast<size_t>(nIndex)] : 0);
+    if (m_pOwner)
+        m_pOwner->m_nRate = 480;
+}
+
+void CSequencerTrack::Arm() {
+    m_bFinished = false;
+    if (m_uLength <= m_uCursor && m_pOwner)
+        m_pOwner->TrackFinished();
+}
+
+int CSequencerTrack::SetRangePositions() {
+    if (!m_pOwner)
+        return 1;
+    const int64_t nSize = static_cast<int64_t>(m_aMeasureOffsets.size());
+    const int64_t nFirst = m_pOwner->m_nRangeFirst;
+    const int64_t nLast = m_pOwner->m_nRangeLast;
+    // A first measure below 1 or a negative last one would index before the table.
+    if (nFirst - 1 > nSize - 1 || nLast > nSize - 1 || nFirst < 1 || nLast < 0)
+        return 1;
+    m_uRangeStartPos = m_aMeasureOffsets[static_cast<size_t>(nFirst - 1)];
+    m_uRangeEndPos = m_aMeasureOffsets[static_cast<size_t>(nLast)];
+    return 0;
+}
+
+void CSequencerTrack::FinishDamaged() {
+    // Nothing past the damage can be trusted: end the track as if its end had been played.
+    m_uCursor = StreamEnd();
+    if (!m_bFinished) {
+        m_bFinished = true;
+        if (m_pOwner)
+            m_pOwner->TrackFinished();
+    }
+}
+
+void CSequencerTrack::Advance(int nTicks) {
+    m_nElapsed = SaturateToInt32(static_cast<int64_t>(m_nElapsed) + nTicks);
+    const uint32_t uEnd = StreamEnd();
+    for (;;) {
+        if (m_bFinished || m_uCursor >= uEnd)
+            return;
+
+        // The delta before the next event, decoded once per position.
+        if (m_uDeltaCachePos != m_uCursor) {
+            uint32_t uPos = m_uCursor;
+            uint32_t uDelta = 0;
+            if (!ReadVarLen(uPos, uDelta)) {
+                FinishDamaged();
+                return;
+            }
+            m_uDeltaCachePos = m_uCursor;
+            m_nDeltaCache = static_cast<int32_t>(uDelta);
+        }
+        if (m_nElapsed < m_nDeltaCache)
+            return; // not due yet
+
+        uint32_t uDelta = 0;
+        if (!ReadVarLen(m_uCursor, uDelta)) {
+            FinishDamaged();
+            return;
+        }
+        m_nElapsed =
+            SaturateToInt32(static_cast<int64_t>(m_nElapsed) - static_cast<int32_t>(uDelta));
+
+        if (m_pOwner && m_pOwner->m_bRangeMode.load() != 0 && m_uCursor >= m_uRangeEndPos) {
+            // The range has been played through: stop every note and play it again.
+            m_pOwner->Stop();
+            m_pOwner->RewindAllToRange();
+            m_pOwner->Start();
+            return;
+        }
+        if (m_uCursor >= uEnd) { // a delta time without its event
+            FinishDamaged();
+            return;
+        }
+
+        const uint8_t byFirst = m_aEvents[m_uCursor];
+        bool bOk = true;
+        if (byFirst == 0xFF) {
+            bOk = PlayMetaEvent();
+        } else if (byFirst == 0xF0) {
+            bOk = PlaySysExEvent();
+        } else {
+            if (byFirst >= 0x80) {
+                m_byRunningStatus = byFirst;
+                ++m_uCursor;
+            }
+            bOk = PlayChannelMessage();
+        }
+        if (!bOk) {
+            FinishDamaged();
+            return;
+        }
+        // A stream without an end-of-track event ends here.
+        if (!m_bFinished && m_uCursor >= uEnd) {
+            m_bFinished = true;
+            if (m_pOwner)
+                m_pOwner->TrackFinished();
+        }
+    }
+}
+
+bool CSequencerTrack::PlayMetaEvent() {
+    const uint32_t uEnd = StreamEnd();
+    uint32_t uPos = m_uCursor + 1;
+    if (uPos >= uEnd)
+        return false;
+    const uint8_t byType = m_aEvents[uPos++];
+    uint32_t uLength = 0;
+    if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+        return false;
+    const uint8_t* pPayload = m_aEvents.data() + uPos;
+
+    switch (byType) {
+    case 0x06: // marker: a tag byte, then the value as a variable-length quantity
+        if (uLength >= 2) {
+            uint32_t uValuePos = uPos + 1;
+            uint32_t uValue = 0;
+            if (!ReadVarLen(uValuePos, uValue))
+                return false;
+            if (m_pOwner)
+                m_pOwner->NotifyMeasure(static_cast<int32_t>(uValue));
+        }
+        break;
+    case 0x07: // cue point: half-speed section on (A1) or off (A0)
+        if (uLength >= 1 && m_pOwner) {
+            if (pPayload[0] == 0xA0)
+                m_pOwner->m_nRate = 480;
+            else if (pPayload[0] == 0xA1)
+                m_pOwner->m_nRate = 240;
+        }
+        break;
+    case 0x2F: // end of track
+        m_bFinished = true;
+        if (m_pOwner)
+            m_pOwner->TrackFinished();
+        break;
+    case 0x51: // set tempo: microseconds per quarter note, 24-bit big-endian
+        if (uLength >= 3 && m_pOwner) {
+            const uint32_t uMicros = (uint32_t{pPayload[0]} << 16) | (uint32_t{pPayload[1]} << 8) |
+                                     uint32_t{pPayload[2]};
+            if (uMicros == 0)
+                return false;
+            m_pOwner->m_nTempo = static_cast<int32_t>(60000000u / uMicros);
+        }
+        break;
+    default:
+        break;
+    }
+    m_uCursor = uPos + uLength;
+    return true;
+}
+
+bool CSequencerTrack::PlaySysExEvent() {
+    const uint32_t uEnd = StreamEnd();
+    uint32_t uPos = m_uCursor + 1;
+    uint32_t uLength = 0;
+    if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+        return false;
+    if (uLength >= 1 && m_aEvents[uPos] == 0xFD) {
+        // Key display record: the five bytes after 0xFD (zero where the record is short).
+        KeyDisplayRec rec{};
+        std::copy_n(m_aEvents.data() + uPos + 1, std::min<uint32_t>(uLength - 1, 5), rec.begin());
+        if (m_pOwner)
+            m_pOwner->NotifyKey(rec.data());
+    } else if (m_pOwner && m_pOwner->m_pMidiOut) {
+        std::vector<uint8_t> aMessage;
+        aMessage.reserve(uLength + 1);
+        aMessage.push_back(0xF0);
+        aMessage.insert(aMessage.end(), m_aEvents.begin() + uPos,
+                        m_aEvents.begin() + uPos + uLength);
+        m_pOwner->m_pMidiOut->SendLong(aMessage.data(), static_cast<uint32_t>(aMessage.size()));
+    }
+    m_uCursor = uPos + uLength;
+    return true;
+}
+
+bool CSequencerTrack::PlayChannelMessage() {
+    const uint32_t uEnd = StreamEnd();
+    const uint8_t byStatus = m_byRunningStatus;
+    const uint32_t uData = DataBytesFor(byStatus);
+    if (uData > uEnd - std::min(m_uCursor, uEnd))
+        return false;
+    CMidiOutDevice* pDevice = m_pOwner ? m_pOwner->m_pMidiOut.get() : nullptr;
+    if (uData == 1) {
+        if (pDevice)
+            pDevice->SendShort(byStatus, m_aEvents[m_uCursor], 0);
+    } else {
+        // The song's octave shift, read now so that a change acts at once.
+        const int nKey = m_aEvents[m_uCursor] + 12 * g_nOctaveShift.load(std::memory_order_relaxed);
+        if (pDevice)
+            pDevice->SendShort(byStatus, nKey, m_aEvents[m_uCursor + 1]);
+    }
+    m_uCursor += uData;
+    return true;
+}
+
+void CSequencerTrack::BuildMeasureTable() {
+    m_aMeasureOffsets.clear();
+    m_aMeasureOffsets.reserve(1024);
+    const uint32_t uEnd = StreamEnd();
+    uint8_t byLastStatus = 0;
+    uint32_t uPos = 0;
+    while (uPos < uEnd) {
+        uint32_t uDelta = 0;
+        if (!ReadVarLen(uPos, uDelta) || uPos >= uEnd)
+            break;
+        const uint8_t byFirst = m_aEvents[uPos];
+        if (byFirst == 0xFF) {
+            if (uEnd - uPos < 2)
+                break;
+            const uint8_t byType = m_aEvents[uPos + 1];
+            uPos += 2;
+            uint32_t uLength = 0;
+            if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+                break;
+            const uint8_t byTag = (byType != 0x2F && uLength >= 1) ? m_aEvents[uPos] : 0;
+            uPos += uLength;
+            if (byType == 0x06 && byTag == 0xDE) {
+                // The offset of the marker's delta time when delta and length are one byte
+                // each, as they are in a compiled stream.
+                m_aMeasureOffsets.push_back(uPos - (uLength + 4));
+            }
+        } else if (byFirst == 0xF0) {
+            ++uPos;
+            uint32_t uLength = 0;
+            if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+                break;
+            uPos += uLength;
+        } else {
+            if (byFirst >= 0x80) {
+                byLastStatus = byFirst;
+                ++uPos;
+            }
+            const uint32_t uData = DataBytesFor(byLastStatus);
+            if (uData > uEnd - uPos)
+                break;
+            uPos += uData;
+        }
+    }
+    m_nMarkerCount = static_cast<int32_t>(m_aMeasureOffsets.size());
+    if (m_aMeasureOffsets.empty())
+        m_aMeasureOffsets.assign(2, 0);
+    m_aMeasureOffsets.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSequencer
+
+CSequencer::CSequencer() : m_pMidiOut(std::make_unique<CMidiOutDevice>()) {
+    m_pTracks.reserve(10);
+}
+
+CSequencer::~CSequencer() {
+    Stop();
+    StopTimerThread();
+    m_pTracks.clear();
+    m_pMidiOut.reset();
+}
+
+bool CSequencer::InTick() const {
+    return t_pTickingSequencer == this;
+}
+
+template <class F> void CSequencer::WithTracks(F&& f) {
+    if (InTick()) { // the tick already holds the lock
+        f();
+        return;
+    }
+    // A timer thread that stopped itself may still be finishing its last tick.
+    if (m_timerThread.joinable() && m_uTimerId.load() == 0)
+        StopTimerThread();
+    if (m_timerThread.joinable()) {
+        // Still playing (the caller did not stop first): keep the tick out meanwhile.
+        std::lock_guard<std::mutex> lock(m_pLock);
+        f();
+    } else {
+        f();
+    }
+}
+
+void CSequencer::StopTimerThread() {
+    if (!m_timerThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_timerMutex);
+        m_bQuitTimer = true;
+    }
+    m_timerWake.notify_all();
+    m_timerThread.join();
+    m_uTimerId = 0;
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    m_bQuitTimer = false;
+}
+
+void CSequencer::JoinFinishedTimer() {
+    StopTimerThread();
+}
+
+int CSequencer::Start() {
+    if (IsRunning())
+        return 1;
+    if (!InTick())
+        JoinFinishedTimer();
+
+    m_nAccumulator = 0;
+    m_nActiveTracks = GetTrackCount();
+    for (size_t i = 0; i < m_pTracks.size(); ++i)
+        m_pTracks[i]->Arm();
+    if (m_nActiveTracks <= 0)
+        return 2;
+
+    uint32_t uId = m_uNextTimerId++;
+    if (uId == 0)
+        uId = m_uNextTimerId++;
+    if (m_bExternalClock || InTick()) {
+        // The clock that drives the ticks (the caller, or this very timer thread) goes on.
+        m_uTimerId = uId;
+        return 0;
+    }
+    m_uTimerId = uId;
+    try {
+        m_timerThread = std::thread(&CSequencer::TimerThreadMain, this);
+    } catch (...) {
+        m_uTimerId = 0;
+        return 3;
+    }
+    return 0;
+}
+
+void CSequencer::Stop() {
+    if (InTick()) {
+        // Stopped by its own tick (end of song, range turn, fault): the timer thread leaves
+        // after this tick unless the tick starts the sequencer again.
+        m_uTimerId = 0;
+    } else {
+        StopTimerThread(); // waits for a running tick
+        m_uTimerId = 0;
+    }
+    if (m_pMidiOut)
+        m_pMidiOut->Reset();
+}
+
+void CSequencer::TimerThreadMain() {
+    using Clock = std::chrono::steady_clock;
+    // Wake-ups as close to the deadline as the kernel allows (the default slack is 50 us).
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    const auto period = std::chrono::milliseconds(std::max(1, m_nTimerPeriod));
+    auto deadline = Clock::now() + period;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_timerMutex);
+            if (m_timerWake.wait_until(lock, deadline, [this] { return m_bQuitTimer; }))
+                return;
+        }
+        RunTimerTick();
+        if (m_uTimerId.load() == 0)
+            return; // the tick stopped the sequencer
+        // Absolute deadlines: a late tick is followed at once by the ones it missed, so the
+        // music keeps its time. After a long stall (a suspended machine) start afresh.
+        deadline += period;
+        const auto now = Clock::now();
+        if (now - deadline > std::chrono::milliseconds(200))
+            deadline = now + period;
+    }
+}
+
+void CSequencer::RunTimerTick() {
+    const CSequencer* pPrevious = t_pTickingSequencer;
+    t_pTickingSequencer = this;
+    bool bOk = false;
+    try {
+        bOk = OnTimerTick();
+    } catch (...) {
+        bOk = false;
+    }
+    if (!bOk) {
+        try {
+            Stop();
+        } catch (...) {
+        }
+    }
+    t_pTickingSequencer = pPrevious;
+}
+
+bool CSequencer::OnTimerTick() {
+    std::lock_guard<std::mutex> lock(m_pLock);
+    const int32_t nTempo = m_nTempo.load(std::memory_order_relaxed);
+    if (nTempo <= 0)
+        return false;
+    const int64_t nQuarterMs = 60000 / nTempo; // rounded down to a whole millisecond
+    if (nQuarterMs <= 0)
+        return false;
+    const int64_t nAccumulator =
+        int64_t{m_nAccumulator} + int64_t{m_nRate.load(std::memory_order_relaxed)} * m_nTimerPeriod;
+    const int64_t nTicks = nAccumulator / nQuarterMs;
+    m_nAccumulator = static_cast<int32_t>(nAccumulator % nQuarterMs);
+    if (nTicks >= 1) {
+        for (size_t i = 0; i < m_pTracks.size(); ++i) {
+            if (!m_pTracks[i]->m_bFinished)
+                m_pTracks[i]->Advance(SaturateToInt32(nTicks));
+        }
+    }
+    return true;
+}
+
+void CSequencer::SetExternalClock(bool bExternal) {
+    if (!InTick())
+        StopTimerThread();
+    m_bExternalClock = bExternal;
+}
+
+void CSequencer::RewindAll() {
+    WithTracks([this] {
+        for (auto& pTrack : m_pTracks)
+            pTrack->Rewind();
+        m_nAccumulator = 0;
+    });
+}
+
+void CSequencer::RewindAllToRange() {
+    WithTracks([this] {
+        for (auto& pTrack : m_pTracks)
+            pTrack->RewindToRange();
+        m_nAccumulator = 0;
+    });
+}
+
+void CSequencer::SeekAllToMeasure(int nMeasure) {
+    WithTracks([this, nMeasure] {
+        for (auto& pTrack : m_pTracks)
+            pTrack->SeekToMeasure(nMeasure);
+        m_nAccumulator = 0;
+    });
+}
+
+int CSequencer::SetRange(int nFirst, int nLast) {
+    int nResult = 0;
+    WithTracks([&] {
+        m_bRangeMode = 1;
+        m_nRangeFirst = nFirst;
+        m_nRangeLast = nLast;
+        for (auto& pTrack : m_pTracks) {
+            if (pTrack->SetRangePositions() != 0) {
+                nResult = 1;
+                return;
+            }
+            pTrack->RewindToRange();
+        }
+    });
+    return nResult;
+}
+
+bool CSequencer::AnyTrackAtEnd() {
+    bool bAtEnd = false;
+    WithTracks([&] {
+        for (auto& pTrack : m_pTracks) {
+            if (pTrack->m_uCursor >= pTrack->m_uLength)
+                bAtEnd = true;
+        }
+    });
+    return bAtEnd;
+}
+
+void CSequencer::TrackFinished() {
+    --m_nActiveTracks;
+    if (m_nActiveTracks > 0)
+        return;
+    Stop();
+    if (g_bContinuousPlay.load() != 0)
+        NotifyEnd();
+}
+
+void CSequencer::DeleteTracks() {
+    WithTracks([this] { m_pTracks.clear(); });
+}
+
+CSequencerTrack* CSequencer::AddTrack(std::unique_ptr<CSequencerTrack> pTrack) {
+    CSequencerTrack* pAdded = pTrack.get();
+    if (!pAdded)
+        return nullptr;
+    pAdded->m_pOwner = this;
+    WithTracks([&] { m_pTracks.push_back(std::move(pTrack)); });
+    return pAdded;
+}
+
+CSequencerTrack* CSequencer::GetTrack(int nIndex) const {
+    if (nIndex < 0 || nIndex >= GetTrackCount())
+        return nullptr;
+    return m_pTracks[static_cast<size_t>(nIndex)].get();
+}
+
+void CSequencer::NotifyMeasure(int32_t nMeasure) {
+    if (m_pView)
+        m_pView->OnSeqMeasure(nMeasure);
+}
+
+void CSequencer::NotifyKey(const uint8_t* pRecord) {
+    if (!m_pView)
+        return;
+    KeyDisplayRec rec{};
+    std::copy_n(pRecord, rec.size(), rec.begin());
+    m_pView->OnSeqKey(rec);
+}
+
+void CSequencer::NotifyEnd() {
+    if (m_pView)
+        m_pView->OnSeqEnd();
+}
