@@ -1,0 +1,283 @@
+#include "playback/SongCompiler.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "playback/Sequencer.h"
+#include "song/MelvoraDoc.h"
+#include "song/NoteRules.h"
+#include "song/SongModel.h"
+
+namespace {
+
+constexpr int32_t MODEL_TICKS_PER_QUARTER = TICKS_PER_WHOLE / 4;
+constexpr int32_t LOWEST_KEY = 21;
+constexpr int32_t HIGHEST_KEY = 108;
+// Largest delta a standard MIDI stream carries (four bytes of variable length).
+constexpr int64_t MAX_DELTA = 0x0FFFFFFF;
+
+constexpr uint8_t VELOCITY_NORMAL = 0x7F;
+constexpr uint8_t VELOCITY_SOFT = 0x50;
+constexpr uint8_t MARKER_MEASURE = 0xDE;
+constexpr uint8_t KEY_RECORD_TAG = 0xFD;
+constexpr uint8_t CUE_HALF_SPEED_ON = 0xA1;
+constexpr uint8_t CUE_HALF_SPEED_OFF = 0xA0;
+// Delta times of the final measure marker and of the end of track.
+constexpr uint32_t FINAL_MARKER_DELTA = 1;
+constexpr uint32_t END_OF_TRACK_DELTA = 0x7F;
+
+// Measure starts of the song, built in one pass: the start of the first measure whose
+// number is n or more, found by binary search over the running maximum of the numbers.
+class MeasureStarts {
+public:
+    explicit MeasureStarts(const CMelvoraDoc& doc) {
+        int64_t sum = 0;
+        int32_t top = INT32_MIN;
+        for (const MeasureRec* m = doc.m_pFirstMeasure; m; m = m->next) {
+            top = std::max(top, m->number);
+            m_maxNumber.push_back(top);
+            m_start.push_back(sum);
+            sum += MeasureLength(m);
+        }
+        m_total = sum;
+    }
+
+    int64_t Start(int32_t n) const {
+        auto it = std::lower_bound(m_maxNumber.begin(), m_maxNumber.end(), n);
+        if (it == m_maxNumber.end())
+            return m_total;
+        return m_start[static_cast<size_t>(it - m_maxNumber.begin())];
+    }
+
+private:
+    std::vector<int32_t> m_maxNumber;
+    std::vector<int64_t> m_start;
+    int64_t m_total = 0;
+};
+
+// Model ticks to stream ticks, truncating; negative differences become 0.
+uint32_t StreamDelta(int64_t modelTicks) {
+    if (modelTicks <= 0)
+        return 0;
+    int64_t d = modelTicks * STREAM_TICKS_PER_QUARTER / MODEL_TICKS_PER_QUARTER;
+    return static_cast<uint32_t>(std::min(d, MAX_DELTA));
+}
+
+// A note number as a MIDI data byte.
+uint8_t DataByte(int32_t value) {
+    return static_cast<uint8_t>(std::clamp(value, 0, 127));
+}
+
+void WriteMarker(std::vector<uint8_t>& out, uint32_t delta, int32_t value) {
+    WriteVarLen(delta, out);
+    out.push_back(0xFF);
+    out.push_back(0x06);
+    const size_t lenPos = out.size();
+    out.push_back(0);
+    out.push_back(MARKER_MEASURE);
+    const int n = WriteVarLen(static_cast<uint32_t>(value), out);
+    out[lenPos] = static_cast<uint8_t>(1 + n);
+}
+
+// Whether a glissando note continues its chain: it comes from the previous measure or
+// an earlier note of its measure belongs to the same chain.
+class GlideChains {
+public:
+    void NewMeasure() { m_seen.clear(); }
+    bool Continues(const NoteRec* n) {
+        if (n->glideGroup == -1)
+            return false;
+        if (std::find(m_seen.begin(), m_seen.end(), n->glideGroup) != m_seen.end())
+            return true;
+        m_seen.push_back(n->glideGroup);
+        return n->glideNo < 0;
+    }
+
+private:
+    std::vector<int32_t> m_seen; // chains of this measure met so far (few per measure)
+};
+
+// The next note of n's glissando chain: later in its measure, else in the next measure.
+const NoteRec* GlidePartner(const NoteRec* n) {
+    for (const NoteRec* p = n->next; p; p = p->next)
+        if (p->glideGroup == n->glideGroup)
+            return p;
+    if (const MeasureRec* next = n->measure->next)
+        for (const NoteRec* p = next->firstNote; p; p = p->next)
+            if (p->glideGroup == n->glideGroup)
+                return p;
+    return nullptr;
+}
+
+PlayEvent MakeEvent(const NoteRec* n, int64_t time, int32_t kind) {
+    PlayEvent e;
+    e.time = time;
+    e.pitch = n->pitch;
+    e.hand = n->hand;
+    e.finger = n->finger;
+    e.kind = kind;
+    e.halfSpeed = n->halfSpeed;
+    return e;
+}
+
+void AddNoteEvents(std::vector<PlayEvent>& events, const NoteRec* n, int64_t base, bool bSoft) {
+    const int64_t start = base + n->onset;
+    const int64_t length = n->length;
+    PlayEvent down = MakeEvent(n, start, bSoft ? PLAY_KEY_DOWN_SOFT : PLAY_KEY_DOWN);
+    if (n == n->measure->firstNote)
+        down.measureNo = n->measure->number;
+
+    int64_t end = start + length;
+    int64_t runCount = 0; // semitones of the glissando run (c - 1), when there is a run
+    int64_t step = 0;
+    int32_t direction = 1;
+    if (n->glideGroup == -1) {
+        if (n->staccato == 1)
+            end -= std::max<int64_t>(length / 3, 1);
+    } else if (const NoteRec* partner = GlidePartner(n)) {
+        const int64_t c = std::abs(int64_t{partner->pitch} - n->pitch);
+        // A run spans at most the MIDI note range; larger gaps only come from damaged pitches.
+        if (c > 127)
+            step = 0;
+        else if (2 * (c - 1) <= length / 2)
+            step = 2;
+        else if (c - 1 <= length / 2 || c - 1 < length)
+            step = 1;
+        if (step != 0) {
+            end = start + length - (c - 1) * step;
+            runCount = c - 1;
+            direction = partner->pitch > n->pitch ? 1 : -1;
+        }
+    }
+    events.push_back(down);
+    events.push_back(MakeEvent(n, end, PLAY_KEY_UP));
+    for (int64_t i = 0; i < runCount; ++i) {
+        PlayEvent run = MakeEvent(n, end + i * step, PLAY_KEY_DOWN_SOFT);
+        run.pitch = n->pitch + direction * static_cast<int32_t>(i + 1);
+        events.push_back(run);
+        run.kind = PLAY_KEY_UP;
+        run.time += step;
+        events.push_back(run);
+    }
+}
+
+} // namespace
+
+bool KeyIndex(int32_t pitch, KeyPos& pos) {
+    if (pitch < LOWEST_KEY || pitch > HIGHEST_KEY)
+        return false;
+    // Semitones above A: A A# B C C# D D# E F F# G G#.
+    static constexpr int8_t kWhite[12] = {0, -1, 1, 2, -1, 3, -1, 4, 5, -1, 6, -1};
+    static constexpr int8_t kBlack[12] = {-1, 0, -1, -1, 1, -1, 2, -1, -1, 3, -1, 4};
+    const int n = pitch - LOWEST_KEY;
+    const int octave = n / 12, semitone = n % 12;
+    if (kWhite[semitone] >= 0) {
+        pos.black = 0;
+        pos.index = static_cast<uint8_t>(octave * 7 + kWhite[semitone]);
+    } else {
+        pos.black = 1;
+        pos.index = static_cast<uint8_t>(octave * 5 + kBlack[semitone]);
+    }
+    return true;
+}
+
+int WriteVarLen(uint32_t value, std::vector<uint8_t>& out) {
+    uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    for (int i = n - 1; i > 0; --i)
+        out.push_back(static_cast<uint8_t>(groups[i] | 0x80));
+    out.push_back(groups[0]);
+    return n;
+}
+
+int64_t MeasureStart(const CMelvoraDoc& doc, int32_t n) {
+    return MeasureStarts(doc).Start(n);
+}
+
+std::vector<PlayEvent> BuildPlayEvents(const CMelvoraDoc& doc) {
+    std::vector<PlayEvent> events;
+    events.reserve(static_cast<size_t>(CountAllNotes(doc)) * 2);
+    GlideChains chains;
+    int64_t base = 0;
+    for (const MeasureRec* m = doc.m_pFirstMeasure; m; m = m->next) {
+        chains.NewMeasure();
+        for (const NoteRec* n = m->firstNote; n; n = n->next) {
+            const bool bGlideContinues = chains.Continues(n);
+            AddNoteEvents(events, n, base, n->linkNo < 0 || bGlideContinues);
+        }
+        base += MeasureLength(m);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const PlayEvent& a, const PlayEvent& b) { return a.time < b.time; });
+    return events;
+}
+
+std::vector<uint8_t> CompileStream(CMelvoraDoc& doc) {
+    RenumberNotes(doc);
+    const std::vector<PlayEvent> events = BuildPlayEvents(doc);
+    const MeasureStarts starts(doc);
+
+    std::vector<uint8_t> out;
+    // About 13 bytes per event plus the markers.
+    out.reserve(std::max<size_t>(1024, events.size() * 14 + 64));
+    int64_t last = -1, lastCueOn = -1, lastCueOff = -1;
+    bool bHaveKey = false;
+    KeyPos key;
+    for (const PlayEvent& e : events) {
+        if (e.measureNo != 0) {
+            const int64_t o = starts.Start(e.measureNo);
+            uint32_t delta = 0;
+            if (o >= last) {
+                delta = StreamDelta(o - last);
+                last = o;
+            }
+            WriteMarker(out, delta, e.measureNo);
+        }
+
+        WriteVarLen(StreamDelta(e.time - last), out);
+        last = e.time;
+        if (!KeyIndex(e.pitch, key)) {
+            // No key on the keyboard: the previous record's key, or the nearest end of
+            // the keyboard for the first record.
+            if (!bHaveKey)
+                key.index = e.pitch < LOWEST_KEY ? 0 : 51;
+            key.black = 0;
+        }
+        bHaveKey = true;
+        const bool bDown = e.kind != PLAY_KEY_UP;
+        out.insert(out.end(), {0xF0, 0x06, KEY_RECORD_TAG, key.black, uint8_t(bDown ? 1 : 0),
+                               key.index, e.hand, e.finger});
+
+        const uint8_t velocity = e.kind == PLAY_KEY_DOWN_SOFT ? VELOCITY_SOFT : VELOCITY_NORMAL;
+        out.insert(out.end(), {0x00, uint8_t(bDown ? 0x90 : 0x80), DataByte(e.pitch), velocity});
+
+        if (e.halfSpeed == 1) {
+            int64_t& lastCue = bDown ? lastCueOn : lastCueOff;
+            if (e.time != lastCue) {
+                out.insert(out.end(), {0x00, 0xFF, 0x07, 0x01,
+                                       bDown ? CUE_HALF_SPEED_ON : CUE_HALF_SPEED_OFF});
+                lastCue = e.time;
+            }
+        }
+    }
+    WriteMarker(out, FINAL_MARKER_DELTA, CountMeasures(doc));
+    WriteVarLen(END_OF_TRACK_DELTA, out);
+    out.insert(out.end(), {0xFF, 0x2F, 0x00});
+    return out;
+}
+
+int Compile(CMelvoraDoc& doc) {
+    std::vector<uint8_t> stream = CompileStream(doc);
+    CSequencer& player = *doc.m_pPlayer;
+    player.DeleteTracks();
+    auto pTrack = std::make_unique<CSequencerTrack>(&player);
+    pTrack->m_uLength = static_cast<uint32_t>(stream.size());
+    pTrack->m_aEvents = std::move(stream);
+    CSequencerTrack* pAdded = player.AddTrack(std::move(pTrack));
+    pAdded->BuildMeasureTable();
+    return 0;
+}

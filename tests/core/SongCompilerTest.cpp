@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "playback/Sequencer.h"
+#include "playback/SongCompiler.h"
+#include "song/MelvoraDoc.h"
+#include "song/SongModel.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct N {
+    int32_t pitch, onset, length;
+    uint8_t hand = 0, finger = 0;
+};
+
+NoteRec* Add(MeasureRec* m, const N& in) {
+    auto* n = new NoteRec{};
+    n->pitch = in.pitch;
+    n->onset = in.onset;
+    n->length = in.length;
+    n->hand = in.hand;
+    n->finger = in.finger;
+    AppendNote(m, n);
+    return n;
+}
+
+// The song of the first worked example: a C3 half note under C4 and E4 quarters.
+void ChordSong(CMelvoraDoc& doc) {
+    MeasureRec* m = doc.m_pFirstMeasure;
+    Add(m, {64, 72, 72, 0, 3});
+    Add(m, {60, 0, 72, 0, 1});
+    Add(m, {48, 0, 144, 1, 5});
+}
+
+// A glissando C4 -> E4 followed by a staccato half-speed G4.
+void GlissandoSong(CMelvoraDoc& doc) {
+    MeasureRec* m = doc.m_pFirstMeasure;
+    Add(m, {60, 0, 144})->glideNo = 1;
+    Add(m, {64, 144, 72})->glideNo = 1;
+    NoteRec* g = Add(m, {67, 216, 72});
+    g->staccato = 1;
+    g->halfSpeed = 1;
+}
+
+struct Ev {
+    int64_t time;
+    int32_t pitch, kind;
+    bool operator==(const Ev&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Ev& e) {
+    return os << "{" << e.time << ", " << e.pitch << ", " << e.kind << "}";
+}
+
+std::vector<Ev> Events(CMelvoraDoc& doc) {
+    CompileStream(doc); // renumbers
+    std::vector<Ev> v;
+    for (const PlayEvent& e : BuildPlayEvents(doc))
+        v.push_back({e.time, e.pitch, e.kind});
+    return v;
+}
+
+// Offset of the first occurrence of a byte run in the stream, or -1.
+long Find(const Bytes& s, const Bytes& run) {
+    for (size_t i = 0; i + run.size() <= s.size(); ++i)
+        if (std::equal(run.begin(), run.end(), s.begin() + static_cast<long>(i)))
+            return static_cast<long>(i);
+    return -1;
+}
+
+constexpr int32_t UP = PLAY_KEY_UP, DOWN = PLAY_KEY_DOWN, SOFT = PLAY_KEY_DOWN_SOFT;
+
+} // namespace
+
+TEST(SongCompiler, WriteVarLen) {
+    struct Case {
+        uint32_t value;
+        Bytes bytes;
+    } cases[] = {
+        {0, {0x00}},
+        {0x7F, {0x7F}},
+        {0x80, {0x81, 0x00}},
+        {480, {0x83, 0x60}},
+        {0x3FFF, {0xFF, 0x7F}},
+        {0x4000, {0x81, 0x80, 0x00}},
+        {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {0xFFFFFFFF, {0x8F, 0xFF, 0xFF, 0xFF, 0x7F}},
+    };
+    for (const Case& c : cases) {
+        Bytes out{0xAA}; // appends after what is there
+        EXPECT_EQ(WriteVarLen(c.value, out), static_cast<int>(c.bytes.size()));
+        Bytes expected{0xAA};
+        expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(out, expected) << c.value;
+    }
+}
+
+TEST(SongCompiler, KeyIndex) {
+    struct Case {
+        int32_t pitch;
+        bool valid;
+        uint8_t black, index;
+    } cases[] = {
+        {21, true, 0, 0},   {22, true, 1, 0},   {23, true, 0, 1},   {24, true, 0, 2},
+        {25, true, 1, 1},   {48, true, 0, 16},  {60, true, 0, 23},  {61, true, 1, 16},
+        {106, true, 1, 35}, {107, true, 0, 50}, {108, true, 0, 51}, {20, false, 9, 9},
+        {109, false, 9, 9}, {-5, false, 9, 9},
+    };
+    for (const Case& c : cases) {
+        KeyPos pos{9, 9};
+        EXPECT_EQ(KeyIndex(c.pitch, pos), c.valid) << c.pitch;
+        EXPECT_EQ(pos.black, c.black) << c.pitch;
+        EXPECT_EQ(pos.index, c.index) << c.pitch;
+    }
+}
+
+TEST(SongCompiler, ChordExampleByteForByte) {
+    CMelvoraDoc doc;
+    ChordSong(doc);
+    const Bytes expected = {
+        0x06, 0xFF, 0x06, 0x02, 0xDE, 0x01,                         // marker of measure 1
+        0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x10, 0x01, 0x05,       // C3 down
+        0x00, 0x90, 0x30, 0x7F,                                     //
+        0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x17, 0x00, 0x01,       // C4 down
+        0x00, 0x90, 0x3C, 0x7F,                                     //
+        0x83, 0x60, 0xF0, 0x06, 0xFD, 0x00, 0x00, 0x17, 0x00, 0x01, // C4 up
+        0x00, 0x80, 0x3C, 0x7F,                                     //
+        0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x19, 0x00, 0x03,       // E4 down
+        0x00, 0x90, 0x40, 0x7F,                                     //
+        0x83, 0x60, 0xF0, 0x06, 0xFD, 0x00, 0x00, 0x10, 0x01, 0x05, // C3 up
+        0x00, 0x80, 0x30, 0x7F,                                     //
+        0x00, 0xF0, 0x06, 0xFD, 0x00, 0x00, 0x19, 0x00, 0x03,       // E4 up
+        0x00, 0x80, 0x40, 0x7F,                                     //
+        0x01, 0xFF, 0x06, 0x02, 0xDE, 0x01,                         // final marker
+        0x7F, 0xFF, 0x2F, 0x00,                                     // end of track
+    };
+    EXPECT_EQ(CompileStream(doc), expected);
+    EXPECT_EQ(doc.m_pFirstMeasure->firstNote->pitch, 48) << "renumbering ordered the notes";
+    EXPECT_EQ(doc.m_pFirstMeasure->lastNote->playIndex, 2);
+}
+
+TEST(SongCompiler, GlissandoExampleByteForByte) {
+    CMelvoraDoc doc;
+    GlissandoSong(doc);
+    const Bytes expected = {
+        0x06, 0xFF, 0x06, 0x02, 0xDE, 0x01,                         // marker of measure 1
+        0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x17, 0x00, 0x00,       // C4 down at 0
+        0x00, 0x90, 0x3C, 0x7F,                                     //
+        0x87, 0x18, 0xF0, 0x06, 0xFD, 0x00, 0x00, 0x17, 0x00, 0x00, // C4 up at 138
+        0x00, 0x80, 0x3C, 0x7F,                                     //
+        0x00, 0xF0, 0x06, 0xFD, 0x01, 0x01, 0x10, 0x00, 0x00,       // run C#4
+        0x00, 0x90, 0x3D, 0x50,                                     //
+        0x0D, 0xF0, 0x06, 0xFD, 0x01, 0x00, 0x10, 0x00, 0x00,       //
+        0x00, 0x80, 0x3D, 0x7F,                                     //
+        0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x18, 0x00, 0x00,       // run D4
+        0x00, 0x90, 0x3E, 0x50,                                     //
+        0x0D, 0xF0, 0x06, 0xFD, 0x00, 0x00, 0x18, 0x00, 0x00,       //
+        0x00, 0x80, 0x3E, 0x7F,                                     //
+        0x00, 0xF0, 0x06, 0xFD, 0x01, 0x01, 0x11, 0x00, 0x00,       // run D#4
+        0x00, 0x90, 0x3F, 0x50,                                     //
+        0x0D, 0xF0, 0x06, 0xFD, 0x01, 0x00, 0x11, 0x00, 0x00,       //
+        0x00, 0x80, 0x3F, 0x7F,                                     //
+        0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x19, 0x00, 0x00,       // E4 down, soft, at 144
+        0x00, 0x90, 0x40, 0x50,                                     //
+        0x83, 0x60, 0xF0, 0x06, 0xFD, 0x00, 0x00, 0x19, 0x00, 0x00, // E4 up at 216
+        0x00, 0x80, 0x40, 0x7F,                                     //
+        0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x1B, 0x00, 0x00,       // G4 down at 216
+        0x00, 0x90, 0x43, 0x7F,                                     //
+        0x00, 0xFF, 0x07, 0x01, 0xA1,                               // half speed on
+        0x82, 0x40, 0xF0, 0x06, 0xFD, 0x00, 0x00, 0x1B, 0x00, 0x00, // G4 up at 264
+        0x00, 0x80, 0x43, 0x7F,                                     //
+        0x00, 0xFF, 0x07, 0x01, 0xA0,                               // half speed off
+        0x01, 0xFF, 0x06, 0x02, 0xDE, 0x01,                         // final marker
+        0x7F, 0xFF, 0x2F, 0x00,                                     // end of track
+    };
+    EXPECT_EQ(CompileStream(doc), expected);
+}
+
+TEST(SongCompiler, CompileFillsTheSequencerTrack) {
+    struct Case {
+        void (*make)(CMelvoraDoc&);
+        uint32_t length;
+        std::vector<uint32_t> table;
+    } cases[] = {{ChordSong, 96, {0, 86}}, {GlissandoSong, 185, {0, 175}}};
+    for (const Case& c : cases) {
+        CMelvoraDoc doc;
+        c.make(doc);
+        ASSERT_NE(doc.m_pPlayer, nullptr);
+        EXPECT_EQ(Compile(doc), 0);
+        EXPECT_EQ(Compile(doc), 0) << "compiling again replaces the track";
+        ASSERT_EQ(doc.m_pPlayer->GetTrackCount(), 1);
+        const CSequencerTrack* t = doc.m_pPlayer->GetTrack(0);
+        EXPECT_EQ(t->m_uLength, c.length);
+        EXPECT_EQ(t->m_aEvents.size(), c.length);
+        EXPECT_EQ(t->m_aMeasureOffsets, c.table);
+    }
+}
+
+TEST(SongCompiler, StaccatoShortensByAThirdButAtLeastOne) {
+    struct Case {
+        int32_t length, sounds;
+    } cases[] = {{36, 24}, {9, 6}, {3, 2}, {2, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        CMelvoraDoc doc;
+        Add(doc.m_pFirstMeasure, {60, 0, c.length})->staccato = 1;
+        EXPECT_EQ(Events(doc), (std::vector<Ev>{{0, 60, DOWN}, {c.sounds, 60, UP}})) << c.length;
+    }
+}
+
+TEST(SongCompiler, GlissandoRuns) {
+    struct Case {
+        const char* what;
+        int32_t length, from, to;
+        std::vector<Ev> firstNote; // events before the partner's key down at `length`
+    } cases[] = {
+        {"a semitone: no run", 72, 60, 61, {{0, 60, DOWN}, {72, 60, UP}}},
+        {"same pitch: two ticks longer", 72, 60, 60, {{0, 60, DOWN}}},
+        {"downwards, step 2",
+         72,
+         64,
+         61,
+         {{0, 64, DOWN}, {68, 64, UP}, {68, 63, SOFT}, {70, 63, UP}, {70, 62, SOFT}, {72, 62, UP}}},
+        {"step 1 when step 2 does not fit",
+         8,
+         60,
+         64,
+         {{0, 60, DOWN},
+          {5, 60, UP},
+          {5, 61, SOFT},
+          {6, 61, UP},
+          {6, 62, SOFT},
+          {7, 62, UP},
+          {7, 63, SOFT},
+          {8, 63, UP}}},
+        {"too far for any run", 72, 21, 101, {{0, 21, DOWN}, {72, 21, UP}}},
+    };
+    for (const Case& c : cases) {
+        CMelvoraDoc doc;
+        MeasureRec* m = doc.m_pFirstMeasure;
+        NoteRec* a = Add(m, {c.from, 0, c.length});
+        a->staccato = 1; // no effect inside a chain
+        a->glideNo = 1;
+        Add(m, {c.to, c.length, 10})->glideNo = 1;
+        std::vector<Ev> ev = Events(doc);
+        std::vector<Ev> expected = c.firstNote;
+        if (c.from == c.to) { // key up after the partner's key down
+            expected.push_back({c.length, c.to, SOFT});
+            expected.push_back({c.length + 2, c.from, UP});
+        } else {
+            expected.push_back({c.length, c.to, SOFT});
+        }
+        expected.push_back({c.length + 10, c.to, UP});
+        EXPECT_EQ(ev, expected) << c.what;
+    }
+}
+
+TEST(SongCompiler, LongGlissandoUsesStepOne) {
+    CMelvoraDoc doc;
+    MeasureRec* m = doc.m_pFirstMeasure;
+    Add(m, {21, 0, 72})->glideNo = 1;
+    Add(m, {61, 72, 72})->glideNo = 1;
+    std::vector<Ev> ev = Events(doc);
+    ASSERT_EQ(ev.size(), 4u + 2 * 39);
+    EXPECT_EQ(ev[1], (Ev{33, 21, UP}));
+    EXPECT_EQ(ev[2], (Ev{33, 22, SOFT}));
+    EXPECT_EQ(ev[79], (Ev{72, 60, UP}));
+    EXPECT_EQ(ev[80], (Ev{72, 61, SOFT}));
+}
+
+TEST(SongCompiler, GlissandoPartnerIsSearchedOneMeasureAhead) {
+    CMelvoraDoc doc;
+    AppendMeasure(doc);
+    AppendMeasure(doc);
+    MeasureRec* m1 = doc.m_pFirstMeasure;
+    NoteRec* a = Add(m1, {60, 216, 72});
+    a->glideNo = 1;
+    Add(m1->next, {64, 0, 72})->glideNo = -1;
+    // The chain continues in measure 2: a run leads into it, and the note there is soft.
+    std::vector<Ev> ev = Events(doc);
+    ASSERT_EQ(ev.size(), 10u);
+    EXPECT_EQ(ev[1], (Ev{282, 60, UP}));
+    EXPECT_EQ(ev[8], (Ev{288, 64, SOFT}));
+
+    // The same chain two measures away has no partner.
+    CMelvoraDoc far;
+    AppendMeasure(far);
+    AppendMeasure(far);
+    Add(far.m_pFirstMeasure, {60, 216, 72})->glideNo = 1;
+    Add(far.m_pFirstMeasure->next->next, {64, 0, 72})->glideNo = -1;
+    ev = Events(far);
+    EXPECT_EQ(ev[1], (Ev{288, 60, UP}));
+}
+
+TEST(SongCompiler, SoftStrikes) {
+    CMelvoraDoc doc;
+    AppendMeasure(doc);
+    MeasureRec* m1 = doc.m_pFirstMeasure;
+    Add(m1, {60, 0, 144})->linkNo = 1;
+    Add(m1, {60, 144, 144})->linkNo = 1;
+    Add(m1->next, {60, 0, 72})->linkNo = -1;
+    Add(m1->next, {62, 72, 72})->glideNo = -1; // continues a glissando from measure 1
+    std::vector<Ev> ev = Events(doc);
+    std::vector<int32_t> downs;
+    for (const Ev& e : ev)
+        if (e.kind != UP)
+            downs.push_back(e.kind);
+    EXPECT_EQ(downs, (std::vector<int32_t>{DOWN, DOWN, SOFT, SOFT}));
+    // Where a note ends and the next one of the same key begins, the key up comes first.
+    EXPECT_EQ(ev[1], (Ev{144, 60, UP}));
+    EXPECT_EQ(ev[2], (Ev{144, 60, DOWN}));
+}
+
+TEST(SongCompiler, HalfSpeedChordGivesOneCueEachWay) {
+    CMelvoraDoc doc;
+    MeasureRec* m = doc.m_pFirstMeasure;
+    for (int32_t p : {60, 64, 67})
+        Add(m, {p, 0, 72})->halfSpeed = 1;
+    Add(m, {72, 72, 72})->halfSpeed = 1;
+    const Bytes s = CompileStream(doc);
+    const Bytes on = {0x00, 0xFF, 0x07, 0x01, 0xA1}, off = {0x00, 0xFF, 0x07, 0x01, 0xA0};
+    int nOn = 0, nOff = 0;
+    for (size_t i = 0; i + 5 <= s.size(); ++i) {
+        nOn += std::equal(on.begin(), on.end(), s.begin() + static_cast<long>(i));
+        nOff += std::equal(off.begin(), off.end(), s.begin() + static_cast<long>(i));
+    }
+    // One each for the chord, one each for the later note.
+    EXPECT_EQ(nOn, 2);
+    EXPECT_EQ(nOff, 2);
+}
+
+TEST(SongCompiler, MarkersSkipEmptyMeasuresAndGrowPast127) {
+    CMelvoraDoc doc;
+    while (CountMeasures(doc) < 130)
+        AppendMeasure(doc);
+    Add(doc.m_pFirstMeasure, {60, 0, 288});
+    Add(FindMeasure(doc, 3), {62, 0, 288});
+    Add(FindMeasure(doc, 128), {64, 0, 288});
+    const Bytes s = CompileStream(doc);
+    // Measure 3 starts 288 model ticks after measure 1's note ends: delta 288 * 480 / 72.
+    EXPECT_NE(Find(s, {0x8F, 0x00, 0xFF, 0x06, 0x02, 0xDE, 0x03}), -1) << "1920 = 8F 00";
+    EXPECT_EQ(Find(s, {0xFF, 0x06, 0x02, 0xDE, 0x02}), -1) << "empty measure 2 has no marker";
+    EXPECT_NE(Find(s, {0xFF, 0x06, 0x03, 0xDE, 0x81, 0x00}), -1) << "measure 128";
+    const Bytes tail = {0x01, 0xFF, 0x06, 0x03, 0xDE, 0x81, 0x02, 0x7F, 0xFF, 0x2F, 0x00};
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), s.end() - static_cast<long>(tail.size())));
+
+    Compile(doc);
+    // Markers of measures 1, 3 and 128, then the final one.
+    EXPECT_EQ(doc.m_pPlayer->GetTrack(0)->m_aMeasureOffsets.size(), 4u);
+}
+
+TEST(SongCompiler, KeysOffTheKeyboardBorrowThePreviousIndex) {
+    CMelvoraDoc doc;
+    MeasureRec* m = doc.m_pFirstMeasure;
+    Add(m, {110, 0, 72});  // above C8, first record: the top key
+    Add(m, {61, 72, 72});  // black 16
+    Add(m, {15, 144, 72}); // below A0: index of the previous record, white
+    const Bytes s = CompileStream(doc);
+    EXPECT_NE(Find(s, {0xF0, 0x06, 0xFD, 0x00, 0x01, 51, 0x00, 0x00, 0x00, 0x90, 110}), -1);
+    EXPECT_NE(Find(s, {0xF0, 0x06, 0xFD, 0x01, 0x00, 16, 0x00, 0x00, 0x00, 0x80, 61}), -1);
+    EXPECT_NE(Find(s, {0xF0, 0x06, 0xFD, 0x00, 0x01, 16, 0x00, 0x00, 0x00, 0x90, 15}), -1);
+
+    CMelvoraDoc low;
+    Add(low.m_pFirstMeasure, {9, 0, 72});
+    EXPECT_NE(Find(CompileStream(low), {0xFD, 0x00, 0x01, 0x00}), -1) << "first record: A0";
+}
+
+TEST(SongCompiler, DamagedValuesStayInsideTheStreamFormat) {
+    CMelvoraDoc doc;
+    MeasureRec* m = doc.m_pFirstMeasure;
+    m->number = 7; // stored numbers need not start at 1
+    Add(m, {300, 0, 72});
+    Add(m, {-40, 0, 2147483647})->glideNo = 1;
+    Add(m, {60, 2147483647, 1})->glideNo = 1;
+    const Bytes s = CompileStream(doc);
+    // Every note message carries a data byte below 0x80.
+    for (long i = Find(s, {0x00, 0x90}); i >= 0 && i + 2 < static_cast<long>(s.size());) {
+        EXPECT_LT(s[static_cast<size_t>(i) + 2], 0x80);
+        Bytes rest(s.begin() + i + 2, s.end());
+        long j = Find(rest, {0x00, 0x90});
+        i = j < 0 ? -1 : i + 2 + j;
+    }
+    EXPECT_EQ(MeasureStart(doc, 7), 0);
+    EXPECT_EQ(MeasureStart(doc, 8), 288);
+}
