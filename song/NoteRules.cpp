@@ -98,12 +98,22 @@ void DeriveMeasurePitches(MeasureRec* pMeasure, bool bLegacy) {
     }
 }
 
-// 1 + the largest chain number of the field in the measure (at least 1).
+// 1 + the largest chain number of the field in the measure (at least 1). When that
+// would not fit the signed byte, the smallest positive number not in use.
 int8_t FreshNumber(const MeasureRec* pMeasure, NoteField field) {
     int32_t largest = 0;
     for (const NoteRec* p = pMeasure->firstNote; p; p = p->next)
         largest = std::max<int32_t>(largest, p->*field);
-    return static_cast<int8_t>(largest + 1);
+    if (largest < INT8_MAX)
+        return static_cast<int8_t>(largest + 1);
+    std::array<bool, INT8_MAX + 1> used{};
+    for (const NoteRec* p = pMeasure->firstNote; p; p = p->next)
+        if (p->*field > 0)
+            used[static_cast<size_t>(p->*field)] = true;
+    for (int8_t n = 1; n < INT8_MAX; ++n)
+        if (!used[static_cast<size_t>(n)])
+            return n;
+    return INT8_MAX;
 }
 
 bool MeasureHasNumber(const MeasureRec* pMeasure, NoteField field, int32_t number) {

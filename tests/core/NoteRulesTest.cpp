@@ -331,6 +331,18 @@ TEST(NoteRules, SeparateCutsTheChain) {
     }
 }
 
+TEST(NoteRules, FreshChainNumbersStayPositive) {
+    CMelvoraDoc doc;
+    MeasureRec* m = doc.m_pCurMeasure;
+    Put(m, 0, 3, 127);
+    Put(m, 3, 3, 1);
+    NoteRec* a = Put(m, 6, 3);
+    NoteRec* b = Put(m, 9, 3);
+    EXPECT_EQ(LinkNotes(a, b, LINK_CHAIN), LINK_DONE);
+    EXPECT_EQ(a->linkNo, 2);
+    EXPECT_EQ(b->linkNo, 2);
+}
+
 TEST(NoteRules, SeparateFallsBackToTheGlissandoChain) {
     CMelvoraDoc doc;
     MeasureRec* m = doc.m_pCurMeasure;
