@@ -28,7 +28,7 @@ NoteRec* Add(MeasureRec* m, const N& in) {
     return n;
 }
 
-// The song of the first worked example: a C3 half note under C4 and E4 quarters.
+// A C3 half note under C4 and E4 quarters.
 void ChordSong(CMelvoraDoc& doc) {
     MeasureRec* m = doc.m_pFirstMeasure;
     Add(m, {64, 72, 72, 0, 3});
