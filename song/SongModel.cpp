@@ -1,11 +1,15 @@
 #include "song/SongModel.h"
 
+#include <algorithm>
+
 #include "song/MelvoraDoc.h"
 
 int32_t MeasureLength(const MeasureRec* pMeasure) {
     if (pMeasure->beatUnit == 0)
         return 0;
-    return TICKS_PER_WHOLE / pMeasure->beatUnit * pMeasure->beatCount;
+    // 64-bit and clamped so that a damaged time signature cannot overflow.
+    const int64_t ticks = int64_t{TICKS_PER_WHOLE / pMeasure->beatUnit} * pMeasure->beatCount;
+    return static_cast<int32_t>(std::clamp<int64_t>(ticks, INT32_MIN, INT32_MAX));
 }
 
 int AppendMeasure(CMelvoraDoc& doc) {

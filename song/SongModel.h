@@ -50,7 +50,8 @@ struct NoteRec {
 };
 
 // Length of a measure in ticks: 288 / beatUnit * beatCount (division first).
-// A damaged beat unit of 0 yields 0 rather than dividing by zero.
+// A damaged beat unit of 0 yields 0 rather than dividing by zero, and a result beyond
+// 32 bits is clamped.
 int32_t MeasureLength(const MeasureRec* pMeasure);
 
 // Adds one measure at the end of the song, copying the settings of the last one

@@ -60,7 +60,14 @@ TEST(SongModel, NewDocumentHasOneDefaultMeasure) {
 TEST(SongModel, MeasureLengthDividesFirst) {
     struct Case {
         int32_t unit, count, ticks;
-    } cases[] = {{4, 4, 288}, {4, 3, 216}, {8, 6, 216}, {2, 2, 288}, {8, 7, 252}, {0, 4, 0}};
+    } cases[] = {{4, 4, 288},
+                 {4, 3, 216},
+                 {8, 6, 216},
+                 {2, 2, 288},
+                 {8, 7, 252},
+                 {0, 4, 0},
+                 {1, 2147483647, 2147483647},
+                 {-1, 2147483647, -2147483647 - 1}};
     for (const Case& c : cases) {
         MeasureRec m;
         m.beatUnit = c.unit;
