@@ -1,0 +1,73 @@
+// Song files: the current layout (written and read) and the legacy layout (read only).
+//
+// All integers are little-endian. A file begins with a length-prefixed header
+// string that tells the layout. The reader builds the new song apart from the
+// document, so a file that cannot be read leaves the current song as it was.
+// It does not trust counts: a count is checked against the bytes that are left
+// before anything is read for it, and nothing is allocated from a count.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "song/SongArchive.h"
+#include "song/SongModel.h"
+
+// Header of the current layout (the byte 0x19 and these 25 characters begin a file).
+inline constexpr std::string_view g_strFileHeader = "MVRA-SoundFileVersion1.00";
+// Header of the legacy layout, read only.
+inline constexpr std::string_view g_strLegacyFileHeader = "MVRA-SoundFileVersion0.90";
+
+// File name extensions (without the dot) of the current and the legacy layout.
+inline constexpr std::string_view SONG_FILE_EXT = "mvr";
+inline constexpr std::string_view LEGACY_SONG_FILE_EXT = "mvl";
+
+// Byte sizes of the records of both layouts.
+inline constexpr size_t SONG_HEADER_SIZE = 16;
+inline constexpr size_t MEASURE_RECORD_SIZE = 13;
+inline constexpr size_t NOTE_RECORD_SIZE = 20;
+inline constexpr size_t LEGACY_SONG_HEADER_SIZE = 44;
+inline constexpr size_t LEGACY_MEASURE_RECORD_SIZE = 12;
+inline constexpr size_t LEGACY_NOTE_RECORD_SIZE = 26;
+
+// A song read from a file, not yet part of a document. Owns its measure chain
+// until the document takes it over with ReleaseMeasures.
+struct SongFileData {
+    int32_t nTempo = 120;
+    int32_t nProgram = 0;
+    int32_t nOctaveShift = 0;
+    int32_t bLegacyFile = 0;
+    int32_t nMeasures = 0;
+    int32_t nNotes = 0;
+    MeasureRec* pFirstMeasure = nullptr;
+
+    SongFileData() = default;
+    SongFileData(const SongFileData&) = delete;
+    SongFileData& operator=(const SongFileData&) = delete;
+    ~SongFileData() { FreeMeasureChain(pFirstMeasure); }
+    MeasureRec* ReleaseMeasures() {
+        MeasureRec* p = pFirstMeasure;
+        pFirstMeasure = nullptr;
+        return p;
+    }
+};
+
+enum class SongReadResult {
+    Ok = 0,
+    UnknownHeader = 1, // the header string is neither the current nor the legacy one
+    Truncated = 2,     // the data ends inside a record or before the records counted
+    Damaged = 3,       // a count or a value no song can hold
+};
+
+// Reads a whole song file (either layout, told by its header string).
+SongReadResult ReadSongFile(std::span<const uint8_t> bytes, SongFileData& song);
+
+// Reads the song header, measures and notes of the current layout from the
+// archive's position (after the header string). Used for files and the sample.
+SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song);
+
+// Writes the current layout: header string, song header, measures and notes.
+void WriteSongFile(CArchiveWriter& ar, const MeasureRec* pFirstMeasure, int32_t nTempo,
+                   int32_t nProgram, int32_t nOctaveShift);
