@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "song/DocHost.h"
 #include "song/SongModel.h"
 
 class CSequencer;
@@ -16,8 +20,42 @@ public:
     CMelvoraDoc& operator=(const CMelvoraDoc&) = delete;
 
     // The document's modified flag: set by every change of the song.
-    void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
+    void SetModifiedFlag(bool bModified = true);
     bool IsModified() const { return m_bModified; }
+
+    // File lifecycle: new, open, save, the sample song and command enabling.
+    // Questions, warnings and dialogs go through the host (none: every
+    // question is answered No/Cancel and nothing is shown).
+    void SetHost(IDocHost* pHost) { m_pHost = pHost; }
+    IDocHost* GetHost() const { return m_pHost; }
+    // File-new: the save-changes question, then OnNewDocument.
+    void OnFileNew();
+    // A fresh one-measure song; tempo 120, program 0; the octave shift stays.
+    bool OnNewDocument();
+    // Replaces the song by the file's; on failure shows why and keeps the song.
+    bool OnOpenDocument(const std::string& strPath);
+    // The application's open: the save-changes question, then OnOpenDocument.
+    bool OpenDocumentFile(const std::string& strPath);
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnSampleSong();
+    // Loads a song in the current layout from the sample's bytes: the sample
+    // command's steps after its questions. nExpectedNotes is the sample's note total.
+    void LoadSampleSong(std::span<const uint8_t> bytes, int32_t nExpectedNotes);
+    // The framework's save-changes question: false when the user cancelled.
+    bool SaveModified();
+    // Saves to strPath, or asks for a path when it is empty. False when not saved.
+    bool DoSave(const std::string& strPath);
+    void DeleteContents();
+    void ResetEditingState();
+    // Whether a command is enabled: one function of the document's state.
+    bool IsCommandEnabled(int nId) const;
+    const std::string& GetPathName() const { return m_strPathName; }
+    // The file name, the sample's title, or the untitled title.
+    std::string GetTitle() const;
+    // The whole song in the current file layout.
+    std::vector<uint8_t> SerializeSong() const;
 
     // Editing state, in this order.
     CSequencer* m_pPlayer = nullptr;       // created with the document, carries m_nTempo
@@ -33,5 +71,13 @@ public:
     int32_t m_bLegacyFile = 0;             // read from the legacy layout: pitches an octave lower
 
 private:
+    void StateChanged();
+    // The question before saving a song read from the legacy layout. No clears
+    // the modified flag and answers false.
+    bool ConfirmLegacySave();
+
     bool m_bModified = false;
+    IDocHost* m_pHost = nullptr;
+    std::string m_strPathName; // empty for a song that has no file
+    std::string m_strTitle;    // empty: the untitled title
 };

@@ -1,0 +1,318 @@
+// The document's file lifecycle: new, open, save, save-as, the sample song,
+// the modified flag, the title and command enabling.
+#include "playback/Sequencer.h"
+#include "song/DocTexts.h"
+#include "song/FileAccess.h"
+#include "song/MelvoraDoc.h"
+#include "song/SampleSong.h"
+#include "song/SongFile.h"
+
+namespace {
+
+std::string FileNameOf(const std::string& strPath) {
+    const size_t uSlash = strPath.find_last_of('/');
+    return uSlash == std::string::npos ? strPath : strPath.substr(uSlash + 1);
+}
+
+// Commands the document disables while the keyboard display is on: file new,
+// open, save, save-as, the sample, clef, key and time signature, the measure
+// editing commands and the note-entry tools.
+bool IsEditingCommand(int nId) {
+    switch (nId) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+    case ID_SAMPLE_SONG:
+    case 256:
+    case 257:
+    case 258:
+        return true;
+    default:
+        return nId >= 261 && nId <= 276;
+    }
+}
+
+} // namespace
+
+void CMelvoraDoc::SetModifiedFlag(bool bModified) {
+    if (m_bModified != bModified) {
+        m_bModified = bModified;
+        StateChanged();
+    }
+}
+
+void CMelvoraDoc::StateChanged() {
+    if (m_pHost) {
+        m_pHost->DocumentStateChanged();
+    }
+}
+
+std::string CMelvoraDoc::GetTitle() const {
+    return m_strTitle.empty() ? std::string(UntitledTitle()) : m_strTitle;
+}
+
+bool CMelvoraDoc::IsCommandEnabled(int nId) const {
+    return !(m_bKeyboardView == 1 && IsEditingCommand(nId));
+}
+
+void CMelvoraDoc::DeleteContents() {
+    FreeSong(*this);
+}
+
+void CMelvoraDoc::ResetEditingState() {
+    m_nEntrySum = 72;
+    m_nEntryLength = 72;
+    m_bTriplet = 0;
+    m_bNeedsCompile = 1;
+    m_bKeyboardView = 0;
+    if (m_pPlayer) {
+        m_pPlayer->m_nRangeFirst = 1;
+        m_pPlayer->m_nRangeLast = 1;
+        m_pPlayer->m_bRangeMode = 0;
+    }
+}
+
+bool CMelvoraDoc::OnNewDocument() {
+    DeleteContents();
+    m_strPathName.clear();
+    m_strTitle.clear();
+    m_bModified = false;
+    AppendMeasure(*this);
+    m_pCurMeasure = m_pFirstMeasure;
+    ResetEditingState();
+    m_nProgram = 0;
+    if (m_pPlayer) {
+        m_pPlayer->m_nTempo = 120;
+    }
+    m_bLegacyFile = 0;
+    if (m_pHost) {
+        m_pHost->SetMeasureBarRange(1, 1, 1);
+        m_pHost->RepaintView();
+    }
+    StateChanged();
+    return true;
+}
+
+void CMelvoraDoc::OnFileNew() {
+    if (SaveModified()) {
+        OnNewDocument();
+    }
+}
+
+bool CMelvoraDoc::OnOpenDocument(const std::string& strPath) {
+    auto show = [&](DocMessage id, const std::string& strDetail) {
+        if (m_pHost) {
+            m_pHost->ShowMessage(id, DocMessageText(id, strDetail));
+        }
+    };
+    std::vector<uint8_t> bytes;
+    std::string strError;
+    if (ReadWholeFile(strPath, bytes, strError) != FileReadResult::Ok) {
+        show(DocMessage::ReadFailed, strError.empty() ? strPath : strPath + "\n" + strError);
+        return false;
+    }
+    SongFileData song;
+    switch (ReadSongFile(bytes, song)) {
+    case SongReadResult::Ok:
+        break;
+    case SongReadResult::UnknownHeader:
+        // Not a song of this program: a warning and a fresh song; the file stays as it is.
+        OnNewDocument();
+        show(DocMessage::UnknownHeader, FileNameOf(strPath));
+        if (m_pHost) {
+            m_pHost->PostFileNew();
+        }
+        return true;
+    case SongReadResult::Truncated:
+        show(DocMessage::FileTruncated, FileNameOf(strPath));
+        return false;
+    case SongReadResult::Damaged:
+        show(DocMessage::FileDamaged, FileNameOf(strPath));
+        return false;
+    }
+
+    DeleteContents();
+    m_pFirstMeasure = song.ReleaseMeasures();
+    m_pCurMeasure = m_pFirstMeasure;
+    m_nProgram = song.nProgram;
+    if (m_pPlayer) {
+        m_pPlayer->m_nTempo = song.nTempo;
+    }
+    g_nOctaveShift = song.nOctaveShift;
+    m_bLegacyFile = song.bLegacyFile;
+    m_bModified = false;
+    ResetEditingState();
+    m_strPathName = strPath;
+    m_strTitle = FileNameOf(strPath);
+    if (m_pHost) {
+        m_pHost->SetMeasureBarRange(1, song.nMeasures, 1);
+        m_pHost->RepaintView();
+    }
+    StateChanged();
+    return true;
+}
+
+bool CMelvoraDoc::OpenDocumentFile(const std::string& strPath) {
+    if (!SaveModified()) {
+        return false;
+    }
+    return OnOpenDocument(strPath);
+}
+
+void CMelvoraDoc::OnFileOpen() {
+    if (!m_pHost) {
+        return;
+    }
+    if (const std::optional<std::string> path = m_pHost->ChooseOpenPath()) {
+        OpenDocumentFile(*path);
+    }
+}
+
+bool CMelvoraDoc::SaveModified() {
+    if (!m_bModified) {
+        return true;
+    }
+    const DocAnswer answer = m_pHost ? m_pHost->AskSaveChanges(GetTitle()) : DocAnswer::Cancel;
+    switch (answer) {
+    case DocAnswer::Yes:
+        return DoSave(m_strPathName);
+    case DocAnswer::No:
+        return true;
+    case DocAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+std::vector<uint8_t> CMelvoraDoc::SerializeSong() const {
+    CArchiveWriter ar;
+    WriteSongFile(ar, m_pFirstMeasure, m_pPlayer ? m_pPlayer->m_nTempo.load() : 120, m_nProgram,
+                  g_nOctaveShift);
+    return std::move(ar.Bytes());
+}
+
+bool CMelvoraDoc::DoSave(const std::string& strPath) {
+    std::string strTarget = strPath;
+    if (strTarget.empty()) {
+        if (!m_pHost) {
+            return false;
+        }
+        const std::string strProposed =
+            (m_strPathName.empty() ? std::string("Melvor") : m_strTitle) + "." +
+            std::string(SONG_FILE_EXT);
+        const std::optional<std::string> chosen =
+            m_pHost->ChooseSavePath(m_strPathName.empty() ? strProposed : m_strPathName);
+        if (!chosen) {
+            return false;
+        }
+        strTarget = *chosen;
+    }
+    const std::vector<uint8_t> bytes = SerializeSong();
+    std::string strError;
+    if (WriteFileAtomically(strTarget, bytes, strError) != 0) {
+        if (m_pHost) {
+            m_pHost->ShowMessage(
+                DocMessage::WriteFailed,
+                DocMessageText(DocMessage::WriteFailed, strTarget + "\n" + strError));
+        }
+        return false;
+    }
+    m_strPathName = strTarget;
+    m_strTitle = FileNameOf(strTarget);
+    m_bModified = false;
+    StateChanged();
+    return true;
+}
+
+bool CMelvoraDoc::ConfirmLegacySave() {
+    if (m_bLegacyFile != 1) {
+        return true;
+    }
+    const DocAnswer answer =
+        m_pHost ? m_pHost->ShowMessage(DocMessage::LegacySaveQuestion,
+                                       DocMessageText(DocMessage::LegacySaveQuestion))
+                : DocAnswer::No;
+    if (answer == DocAnswer::Yes) {
+        return true;
+    }
+    SetModifiedFlag(false);
+    return false;
+}
+
+void CMelvoraDoc::OnFileSave() {
+    if (m_bModified && ConfirmLegacySave()) {
+        DoSave(m_strPathName);
+    }
+}
+
+void CMelvoraDoc::OnFileSaveAs() {
+    if (ConfirmLegacySave()) {
+        DoSave(std::string());
+    }
+}
+
+void CMelvoraDoc::OnSampleSong() {
+    if (m_pPlayer) {
+        m_pPlayer->Stop();
+    }
+    OnFileNew();
+    if (!m_pHost ||
+        m_pHost->ShowMessage(DocMessage::SampleQuestion,
+                             DocMessageText(DocMessage::SampleQuestion)) != DocAnswer::Yes) {
+        return;
+    }
+    LoadSampleSong(SampleSongBytes(), SAMPLE_SONG_NOTE_COUNT);
+}
+
+void CMelvoraDoc::LoadSampleSong(std::span<const uint8_t> bytes, int32_t nExpectedNotes) {
+    // A damaged sample gives a fresh song (the posted file-new replaces it again);
+    // the song is never left without a measure in between.
+    auto fresh = [&](bool bWarn) {
+        OnNewDocument();
+        if (m_pHost) {
+            if (bWarn) {
+                m_pHost->ShowMessage(DocMessage::SampleDamaged,
+                                     DocMessageText(DocMessage::SampleDamaged));
+            }
+            m_pHost->PostFileNew();
+        }
+    };
+    ResetEditingState();
+    m_bModified = false;
+
+    const size_t uHeaderBytes = 1 + g_strFileHeader.size();
+    if (bytes.size() < uHeaderBytes) {
+        fresh(true);
+        return;
+    }
+    CArchiveReader ar(bytes);
+    ar.Skip(uHeaderBytes);
+    SongFileData song;
+    if (ReadSongBody(ar, false, song) != SongReadResult::Ok) {
+        fresh(true);
+        return;
+    }
+    DeleteContents();
+    m_pFirstMeasure = song.ReleaseMeasures();
+    m_pCurMeasure = m_pFirstMeasure;
+    m_nProgram = song.nProgram;
+    g_nOctaveShift = song.nOctaveShift;
+    m_bLegacyFile = 0;
+    if (m_pPlayer) {
+        m_pPlayer->m_nTempo = song.nTempo;
+        m_pPlayer->m_nRate = 480;
+    }
+    if (song.nNotes != nExpectedNotes) {
+        fresh(false);
+        return;
+    }
+    m_strPathName.clear();
+    m_strTitle = SampleSongTitle();
+    g_bContinuousPlay = 0;
+    if (m_pHost) {
+        m_pHost->SetMeasureBarRange(1, song.nMeasures, 1);
+        m_pHost->RepaintView();
+    }
+    StateChanged();
+}

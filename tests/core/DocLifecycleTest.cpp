@@ -1,0 +1,359 @@
+// The document's lifecycle through a fake host: new, open, save, the legacy
+// question, the sample command, enabling and the title.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "playback/Sequencer.h"
+#include "song/DocTexts.h"
+#include "song/FileAccess.h"
+#include "song/MelvoraDoc.h"
+#include "song/NoteRules.h"
+#include "song/SampleSong.h"
+#include "song/SongFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeHost : public IDocHost {
+public:
+    // Answers given in order; an empty queue answers Cancel (and OK to plain warnings).
+    std::deque<DocAnswer> answers;
+    std::optional<std::string> openPath;
+    std::optional<std::string> savePath;
+    std::vector<DocMessage> messages;
+    std::vector<std::string> calls; // "save-changes", "open-dialog", "save-dialog"
+    int postedFileNew = 0;
+    int repaints = 0;
+    int barLast = 0, barPos = 0;
+
+    DocAnswer Next() {
+        if (answers.empty()) {
+            return DocAnswer::Cancel;
+        }
+        const DocAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    DocAnswer AskSaveChanges(const std::string&) override {
+        calls.push_back("save-changes");
+        return Next();
+    }
+    DocAnswer ShowMessage(DocMessage id, const std::string& text) override {
+        EXPECT_FALSE(text.empty());
+        messages.push_back(id);
+        const bool bQuestion =
+            id == DocMessage::LegacySaveQuestion || id == DocMessage::SampleQuestion;
+        return bQuestion ? Next() : DocAnswer::Yes;
+    }
+    std::optional<std::string> ChooseOpenPath() override {
+        calls.push_back("open-dialog");
+        return openPath;
+    }
+    std::optional<std::string> ChooseSavePath(const std::string&) override {
+        calls.push_back("save-dialog");
+        return savePath;
+    }
+    void SetMeasureBarRange(int first, int last, int position) override {
+        EXPECT_EQ(first, 1);
+        barLast = last;
+        barPos = position;
+    }
+    void PostFileNew() override { ++postedFileNew; }
+    void RepaintView() override { ++repaints; }
+    void DocumentStateChanged() override {}
+};
+
+class DocLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("melvora-doc-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        doc.SetHost(&host);
+        g_nOctaveShift = 0;
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        g_nOctaveShift = 0;
+    }
+    std::string Path(const char* name) const { return (dir / name).string(); }
+    static std::vector<uint8_t> ReadAll(const std::string& path) {
+        std::vector<uint8_t> bytes;
+        std::string err;
+        ReadWholeFile(path, bytes, err);
+        return bytes;
+    }
+    static void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    // A one-note edit of the current measure, as the view would make it.
+    void Edit() {
+        InsertNote(doc, 0, 220, 72);
+        doc.SetModifiedFlag();
+    }
+    std::string SaveSongWithNotes(int notes, const char* name) {
+        for (int i = 0; i < notes; ++i) {
+            InsertNote(doc, 72 * i, 200 + 10 * i, 72);
+        }
+        const std::string path = Path(name);
+        WriteAll(path, doc.SerializeSong());
+        return path;
+    }
+
+    fs::path dir;
+    FakeHost host;
+    CMelvoraDoc doc;
+};
+
+} // namespace
+
+TEST_F(DocLifecycle, NewDocumentIsOneDefaultMeasure) {
+    Edit();
+    doc.m_nProgram = 40;
+    doc.m_bLegacyFile = 1;
+    doc.m_bKeyboardView = 1;
+    g_nOctaveShift = 1;
+    host.answers = {DocAnswer::No};
+    doc.OnFileNew();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"save-changes"});
+    EXPECT_EQ(CountMeasures(doc), 1);
+    EXPECT_EQ(CountAllNotes(doc), 0);
+    EXPECT_EQ(doc.m_pCurMeasure, doc.m_pFirstMeasure);
+    EXPECT_EQ(doc.m_pFirstMeasure->beatCount, 4);
+    EXPECT_EQ(doc.m_nProgram, 0);
+    EXPECT_EQ(doc.m_bLegacyFile, 0);
+    EXPECT_EQ(doc.m_bKeyboardView, 0);
+    EXPECT_EQ(doc.m_bNeedsCompile, 1);
+    EXPECT_EQ(g_nOctaveShift, 1); // the octave shift outlives the song
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetTitle(), UntitledTitle());
+    EXPECT_EQ(host.barLast, 1);
+}
+
+TEST_F(DocLifecycle, CancelAtSaveChangesKeepsTheSong) {
+    Edit();
+    host.answers = {DocAnswer::Cancel};
+    doc.OnFileNew();
+    EXPECT_EQ(CountAllNotes(doc), 1);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(DocLifecycle, SaveThenOpenRestoresSongAndTitle) {
+    Edit();
+    doc.m_nProgram = 12;
+    g_nOctaveShift = -1;
+    AppendMeasure(doc);
+    host.savePath = Path("song.mvr");
+    doc.OnFileSave();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"save-dialog"});
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), Path("song.mvr"));
+    EXPECT_EQ(doc.GetTitle(), "song.mvr");
+    const std::vector<uint8_t> saved = ReadAll(Path("song.mvr"));
+    EXPECT_EQ(saved, doc.SerializeSong());
+
+    // Unmodified: save writes nothing.
+    fs::remove(Path("song.mvr"));
+    doc.OnFileSave();
+    EXPECT_FALSE(fs::exists(Path("song.mvr")));
+    WriteAll(Path("song.mvr"), saved);
+
+    doc.OnNewDocument();
+    g_nOctaveShift = 0;
+    doc.m_bKeyboardView = 1;
+    ASSERT_TRUE(doc.OpenDocumentFile(Path("song.mvr")));
+    EXPECT_EQ(CountMeasures(doc), 2);
+    EXPECT_EQ(CountAllNotes(doc), 1);
+    EXPECT_EQ(doc.m_nProgram, 12);
+    EXPECT_EQ(g_nOctaveShift, -1);
+    EXPECT_EQ(doc.m_bKeyboardView, 0);
+    EXPECT_EQ(doc.m_pCurMeasure, doc.m_pFirstMeasure);
+    EXPECT_EQ(host.barLast, 2);
+    EXPECT_EQ(host.barPos, 1);
+    EXPECT_EQ(doc.GetTitle(), "song.mvr");
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(DocLifecycle, BadFilesLeaveTheSongAsItWas) {
+    Edit();
+    const std::vector<uint8_t> good = doc.SerializeSong();
+    std::vector<uint8_t> damaged = good;
+    damaged[26 + 3] = 0x80; // a negative tempo
+    WriteAll(Path("truncated.mvr"), std::vector<uint8_t>(good.begin(), good.end() - 3));
+    WriteAll(Path("damaged.mvr"), damaged);
+    fs::create_directories(Path("folder.mvr"));
+
+    const struct {
+        std::string path;
+        DocMessage message;
+    } cases[] = {
+        {Path("truncated.mvr"), DocMessage::FileTruncated},
+        {Path("damaged.mvr"), DocMessage::FileDamaged},
+        {Path("folder.mvr"), DocMessage::ReadFailed},
+        {Path("missing.mvr"), DocMessage::ReadFailed},
+    };
+    for (const auto& c : cases) {
+        host.messages.clear();
+        EXPECT_FALSE(doc.OnOpenDocument(c.path)) << c.path;
+        EXPECT_EQ(host.messages, std::vector<DocMessage>{c.message}) << c.path;
+        EXPECT_EQ(CountAllNotes(doc), 1) << c.path;
+        EXPECT_TRUE(doc.IsModified()) << c.path;
+        EXPECT_EQ(doc.m_pCurMeasure, doc.m_pFirstMeasure);
+    }
+}
+
+TEST_F(DocLifecycle, UnknownHeaderWarnsAndStartsAFreshSong) {
+    Edit();
+    doc.SetModifiedFlag(false);
+    WriteAll(Path("other.txt"), {5, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0});
+    EXPECT_TRUE(doc.OnOpenDocument(Path("other.txt")));
+    EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::UnknownHeader});
+    EXPECT_EQ(host.postedFileNew, 1);
+    EXPECT_EQ(CountAllNotes(doc), 0);
+    EXPECT_EQ(CountMeasures(doc), 1);
+    EXPECT_TRUE(doc.GetPathName().empty());
+}
+
+TEST_F(DocLifecycle, LegacySongAsksBeforeSaving) {
+    Edit();
+    doc.m_bLegacyFile = 1;
+    const std::string path = Path("legacy.mvr");
+    WriteAll(path, {1, 2, 3});
+    host.savePath = path;
+
+    host.answers = {DocAnswer::No};
+    doc.OnFileSave();
+    EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::LegacySaveQuestion});
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(host.calls.empty());
+
+    host.answers = {DocAnswer::Yes};
+    doc.OnFileSaveAs();
+    EXPECT_EQ(ReadAll(path), doc.SerializeSong());
+    EXPECT_EQ(doc.m_bLegacyFile, 1); // a later save asks again
+}
+
+TEST_F(DocLifecycle, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
+    const std::string path = Path("kept.mvr");
+    WriteAll(path, {9, 9, 9});
+    Edit();
+    for (int i = 0; i < 2000; ++i) {
+        InsertNote(doc, i % 200, 200, 72);
+    }
+    host.savePath = path;
+
+    // A file-size limit makes the write stop part way, as a full disk would.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = doc.DoSave(path);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::WriteFailed});
+    EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_TRUE(doc.IsModified());
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1); // no temporary file left behind
+}
+
+TEST_F(DocLifecycle, SampleCommandAsksTwiceThenLoadsTheMinuet) {
+    Edit();
+    // Save-changes: No; sample question: OK.
+    host.answers = {DocAnswer::No, DocAnswer::Yes};
+    doc.m_bTriplet = 1;
+    doc.OnSampleSong();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"save-changes"});
+    EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::SampleQuestion});
+    EXPECT_EQ(CountMeasures(doc), SAMPLE_SONG_MEASURE_COUNT);
+    EXPECT_EQ(CountAllNotes(doc), SAMPLE_SONG_NOTE_COUNT);
+    EXPECT_EQ(doc.m_bTriplet, 0);
+    EXPECT_EQ(host.postedFileNew, 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetTitle(), SampleSongTitle());
+    EXPECT_TRUE(doc.GetPathName().empty());
+    EXPECT_EQ(host.barLast, SAMPLE_SONG_MEASURE_COUNT);
+
+    // Save-as proposes a new file.
+    host.calls.clear();
+    doc.OnFileSaveAs();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"save-dialog"});
+}
+
+TEST_F(DocLifecycle, SampleQuestionCancelledLeavesANewSong) {
+    Edit();
+    host.answers = {DocAnswer::No, DocAnswer::Cancel};
+    doc.OnSampleSong();
+    EXPECT_EQ(CountAllNotes(doc), 0);
+    EXPECT_EQ(CountMeasures(doc), 1);
+
+    // Cancel at the save question keeps the edit for the moment; OK still loads the sample.
+    Edit();
+    host.answers = {DocAnswer::Cancel, DocAnswer::Yes};
+    doc.OnSampleSong();
+    EXPECT_EQ(CountAllNotes(doc), SAMPLE_SONG_NOTE_COUNT);
+}
+
+TEST_F(DocLifecycle, DamagedSampleGivesAFreshSong) {
+    const std::span<const uint8_t> sample = SampleSongBytes();
+    doc.LoadSampleSong(sample.first(10), SAMPLE_SONG_NOTE_COUNT);
+    EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::SampleDamaged});
+    EXPECT_EQ(host.postedFileNew, 1);
+    EXPECT_EQ(CountMeasures(doc), 1);
+
+    host.messages.clear();
+    doc.LoadSampleSong(sample, SAMPLE_SONG_NOTE_COUNT + 1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.postedFileNew, 2);
+    EXPECT_EQ(CountMeasures(doc), 1);
+    EXPECT_EQ(doc.m_pCurMeasure, doc.m_pFirstMeasure);
+}
+
+TEST_F(DocLifecycle, KeyboardDisplayDisablesTheEditingCommands) {
+    const int editing[] = {ID_FILE_NEW,
+                           ID_FILE_OPEN,
+                           ID_FILE_SAVE,
+                           ID_FILE_SAVE_AS,
+                           ID_SAMPLE_SONG,
+                           256,
+                           257,
+                           258,
+                           261,
+                           262,
+                           263,
+                           264,
+                           265,
+                           266,
+                           270,
+                           276};
+    const int always[] = {250, 251, 252, 253, 254, 255, 259, 260};
+    for (int keyboard : {0, 1}) {
+        doc.m_bKeyboardView = keyboard;
+        for (int id : editing) {
+            EXPECT_EQ(doc.IsCommandEnabled(id), keyboard == 0) << id;
+        }
+        for (int id : always) {
+            EXPECT_TRUE(doc.IsCommandEnabled(id)) << id;
+        }
+    }
+}
