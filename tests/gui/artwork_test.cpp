@@ -34,14 +34,14 @@ TEST(Artwork, EveryResourceHasItsSize) {
         const char* path;
         int w, h;
     } cases[] = {
-        {":/bitmaps/130.png", 189, 100},       {":/bitmaps/131.png", 145, 145},
-        {":/bitmaps/133.png", 378, 200},       {":/bitmaps/141.png", 100, 30},
-        {":/bitmaps/142.png", 96, 15},         {":/bitmaps/143.png", 80, 15},
-        {":/bitmaps/144.png", 80, 15},         {":/bitmaps/145.png", 176, 15},
-        {":/bitmaps/167.png", 180, 35},        {":/icons/melvora.png", 256, 256},
-        {":/icons/melvora-16.png", 16, 16},    {":/icons/melvora-32.png", 32, 32},
-        {":/icons/melvora-48.png", 48, 48},    {":/icons/melvora-64.png", 64, 64},
-        {":/icons/melvora-128.png", 128, 128},
+        {":/bitmaps/128.png", 80, 15},      {":/bitmaps/130.png", 189, 100},
+        {":/bitmaps/131.png", 145, 145},    {":/bitmaps/133.png", 378, 200},
+        {":/bitmaps/141.png", 100, 30},     {":/bitmaps/142.png", 96, 15},
+        {":/bitmaps/143.png", 80, 15},      {":/bitmaps/144.png", 80, 15},
+        {":/bitmaps/145.png", 176, 15},     {":/bitmaps/167.png", 180, 35},
+        {":/icons/melvora.png", 256, 256},  {":/icons/melvora-16.png", 16, 16},
+        {":/icons/melvora-32.png", 32, 32}, {":/icons/melvora-48.png", 48, 48},
+        {":/icons/melvora-64.png", 64, 64}, {":/icons/melvora-128.png", 128, 128},
     };
     for (const auto& c : cases) {
         const QImage image(c.path);
@@ -160,7 +160,8 @@ TEST(Artwork, ToolBarCellsAreDrawnOnTransparentGround) {
     const struct {
         const char* path;
         int cells;
-    } strips[] = {{":/bitmaps/142.png", 6},
+    } strips[] = {{":/bitmaps/128.png", 5},
+                  {":/bitmaps/142.png", 6},
                   {":/bitmaps/143.png", 5},
                   {":/bitmaps/144.png", 5},
                   {":/bitmaps/145.png", 11}};

@@ -39,11 +39,11 @@ void blitPixels(QImage& image, int x, int y, std::initializer_list<const char*> 
 QImage drawKeyboard(int scale);        // 130 (scale 1) and 133 (scale 2)
 QImage drawGlyphSheet();               // 131
 QImage drawWatermark();                // 141
-QImage drawToolbarStrip(int bitmapId); // 142, 143, 144, 145
+QImage drawToolbarStrip(int bitmapId); // 128, 142, 143, 144, 145
 QImage drawHint();                     // 167
 QImage drawIcon(int size);             // program icon
 
-// One 16 x 15 tool-bar cell of a strip, by command id (250-276).
+// One 16 x 15 tool-bar cell of a strip, by command id (57600-57669, 250-276).
 QImage drawToolbarCell(int commandId);
 
 // Tiny 3 x 5 capitals and digits for tool-bar lettering.

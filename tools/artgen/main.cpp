@@ -3,7 +3,7 @@
 //   melvora_artgen RESOURCES_DIR [--preview DIR]
 //
 // writes RESOURCES_DIR/bitmaps/<id>.png for the keyboards (130, 133), the glyph sheet (131),
-// the watermark tile (141), the tool-bar strips (142-145) and the hint image (167), and
+// the watermark tile (141), the tool-bar strips (128, 142-145) and the hint image (167), and
 // RESOURCES_DIR/icons/melvora-<size>.png for the program icon. With --preview it also writes
 // each picture enlarged (four or eight times) into DIR, for looking at the pixels.
 //
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
             .save(preview + "/score-mock.png", "PNG");
     ok &= save(artgen::drawKeyboard(2), bitmaps + "133.png", preview);
     ok &= save(artgen::drawWatermark(), bitmaps + "141.png", preview);
-    for (int id = 142; id <= 145; ++id)
+    for (int id : {128, 142, 143, 144, 145})
         ok &= save(artgen::drawToolbarStrip(id), bitmaps + QString::number(id) + ".png", preview);
     ok &= save(artgen::drawHint(), bitmaps + "167.png", preview);
     for (int size : {16, 32, 48, 64, 128, 256})

@@ -1,7 +1,8 @@
-// Tool-bar strips 142-145: one 16 x 15 cell per button, left to right in the order of the
-// buttons on their tool bar, on a transparent ground so that any tool-bar style shows through
-// (Qt derives the disabled look from the alpha channel).
+// Tool-bar strips 128 (the standard file tool bar) and 142-145: one 16 x 15 cell per button, left
+// to right in the order of the buttons on their tool bar, on a transparent ground so that any
+// tool-bar style shows through (Qt derives the disabled look from the alpha channel).
 //
+//   128  new, open, save, about, context help                           (57600-57669)
 //   142  play, play range, play list, stop, magnifier, score editing     (250-255)
 //   143  clefs, key signature, time signature, tempo, instrument         (256-260)
 //   144  delete, insert, copy, move measures, next-measure preview       (261-265)
@@ -48,6 +49,8 @@ const Palette kCommon = {
     {'s', QColor(110, 110, 124)},
     {'S', QColor(170, 170, 184)},
     {'n', QColor(120, 72, 24)},
+    {'v', QColor(255, 236, 150)},
+    {'c', QColor(255, 255, 255)},
 };
 
 QImage blankCell() {
@@ -115,8 +118,8 @@ void trebleClef(QImage& cell, int x, int y) {
 
 void bassClef(QImage& cell, int x, int y) {
     put(cell, x, y,
-        {".kkkk....", "k....k...", "kk....k.k", "kk....k..", "......k.k", ".....k...", "....k....",
-         "..kk.....", "kk......."});
+        {".kkk....", "k...k...", "kk...k.k", "kk...k..", ".....k.k", "....k...", "...k....",
+         ".kk.....", "k......."});
 }
 
 // A note head 4 x 3 whose right column is x (the stem's column), bottom row y + 2.
@@ -278,9 +281,9 @@ QImage drawToolbarCell(int commandId) {
         playTriangle(cell, 5, 3, 4, smallPlay);
         break;
     case 252: // play list: a stack of songs with the play sign
-        page(cell, 0, 0, 9, 11);
-        page(cell, 3, 2, 9, 11);
-        playTriangle(cell, 8, 6, 4, smallPlay);
+        page(cell, 4, 0, 8, 11);
+        page(cell, 0, 3, 8, 12);
+        playTriangle(cell, 9, 5, 4, smallPlay);
         break;
     case 253: // stop
         put(cell, 3, 3,
@@ -304,7 +307,7 @@ QImage drawToolbarCell(int commandId) {
         break;
     case 256: // clefs: treble and bass
         trebleClef(cell, 0, 0);
-        bassClef(cell, 7, 2);
+        bassClef(cell, 8, 3);
         break;
     case 257: // key signature: sharp and flat
         put(cell, 0, 1,
@@ -312,7 +315,7 @@ QImage drawToolbarCell(int commandId) {
              "kkkkkkk", "..k.k..", "..k.k..", "..k.k.."});
         put(cell, 10, 1,
             {"k....", "k....", "k....", "k....", "k....", "k.kk.", "kk..k", "k...k", "k..k.",
-             "k.k..", "kk...", "k...."});
+             "k.k..", "kk..."});
         break;
     case 258: // time signature 3/4
         put(cell, 5, 0, {"kkkk.", "....k", "....k", ".kkk.", "....k", "....k", "kkkk."});
@@ -341,8 +344,8 @@ QImage drawToolbarCell(int commandId) {
     case 262: // insert a measure: a page with a star
         page(cell, 1, 0, 11, 15);
         put(cell, 7, 6,
-            {"....y....", "....y....", "...yyy...", "yyyyyyyyy", ".yyyoyyy.", "..yyyyy..",
-             "..yy.yy..", ".yy...yy.", ".y.....y."});
+            {"....o....", "...oyo...", "oooyyyooo", "oyyyyyyyo", ".oyyyyyo.", "..oyyyo..",
+             ".oyyoyyo.", ".oyo.oyo.", ".oo...oo."});
         break;
     case 263: // copy measures: a page and its copy
         page(cell, 0, 0, 10, 12);
@@ -371,8 +374,8 @@ QImage drawToolbarCell(int commandId) {
         break;
     case 268: // entry accidental: natural
         colourButton(cell, kNaturalYellow);
-        put(cell, 5, 1,
-            {"k....", "k....", "k....", "k..kk", "kkk.k", "k...k", "k..kk", "kkk.k", "....k",
+        put(cell, 5, 2,
+            {"k....", "k....", "k...k", "kkkkk", "k...k", "k...k", "k...k", "kkkkk", "k...k",
              "....k", "....k"});
         break;
     case 269: // no entry accidental
@@ -412,6 +415,37 @@ QImage drawToolbarCell(int commandId) {
         put(cell, 1, 10, {"k............k", "kkkkk....kkkkk"});
         drawTinyText(cell, 6, 10, "3", kText);
         break;
+    case 57600: // new song: a blank page
+        page(cell, 2, 0, 12, 15, false);
+        break;
+    case 57601: // open: an open folder
+        put(cell, 0, 1,
+            {"................", ".oooo...........", "oyyyyo..........", "oyyyyyoooooooo..",
+             "oyyyyyyyyyyyyo..", "oyyyoooooooooooo", "oyyovvvvvvvvvvvo", "oyyovvvvvvvvvvo.",
+             "oyovvvvvvvvvvvo.", "oyovvvvvvvvvvo..", "oovvvvvvvvvvvo..", "oooooooooooooo.."});
+        break;
+    case 57603: // save: a diskette
+        put(cell, 1, 1,
+            {"kkkkkkkkkkkkkk", "kbwwwwwwwwwwbk", "kbwwwwwwwwwwbk", "kbwqqqqqqqqwbk",
+             "kbwwwwwwwwwwbk", "kbwqqqqqqqqwbk", "kbbbbbbbbbbbbk", "kbbbllllllbbbk",
+             "kbbbllllkkbbbk", "kbbbllllkkbbbk", "kbbbllllllbbbk", "kbbbllllllbbbk",
+             ".kkkkkkkkkkkkk"});
+        break;
+    case 57664: // about: an information sign
+        put(cell, 1, 0,
+            {"....bbbbbb....", "..bbBBBBBBbb..", ".bBBBBwwBBBBb.", ".bBBBBwwBBBBb.",
+             "bBBBBBBBBBBBBb", "bBBBBwwwwBBBBb", "bBBBBBBwwBBBBb", "bBBBBBBwwBBBBb",
+             "bBBBBBBwwBBBBb", ".bBBBBBwwBBBb.", ".bBBBwwwwwwBb.", "..bbBBBBBBbb..",
+             "....bbbbbb....", ".............."});
+        break;
+    case 57669: // context help: the pointer with a question mark
+        put(cell, 0, 0,
+            {"k.........", "kk........", "kwk.......", "kwwk......", "kwwwk.....", "kwwwwk....",
+             "kwwwwwk...", "kwwwwwwk..", "kwwwwkkkk.", "kwkwwk....", "kk.kwwk...", "k...kwwk..",
+             "....kwwk..", ".....kk..."});
+        put(cell, 10, 0,
+            {".bbbb.", "bb..bb", "....bb", "...bb.", "..bb..", "..bb..", "......", "..bb.."});
+        break;
     default:
         break;
     }
@@ -419,13 +453,14 @@ QImage drawToolbarCell(int commandId) {
 }
 
 QImage drawToolbarStrip(int bitmapId) {
-    static const std::initializer_list<int> strips[4] = {
+    static const std::initializer_list<int> strips[5] = {
+        {57600, 57601, 57603, 57664, 57669},
         {250, 251, 252, 253, 254, 255},
         {256, 257, 258, 259, 260},
         {261, 262, 263, 264, 265},
         {266, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276},
     };
-    const auto& ids = strips[bitmapId - 142];
+    const auto& ids = strips[bitmapId == 128 ? 0 : bitmapId - 141];
     QImage strip(16 * static_cast<int>(ids.size()), 15, QImage::Format_ARGB32);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
