@@ -90,20 +90,18 @@ void page(QImage& cell, int x, int y, int w, int h, bool lines = true) {
             fillRect(cell, x + 2, j, w - 4, 1, kPaperLine);
 }
 
-// A play triangle pointing right: left column x, rows y .. y + 2 * half, each row reaching
-// reach[d] pixels right of x, d being the distance from the middle row.
+// A play triangle pointing right: left column x, rows y .. y + 2 * half, the row at distance d
+// from the middle row reaching reach[d] pixels right of x (reach[half] is 0). A pixel is
+// outline when it lies on the left edge, at the row's end, or beyond the reach of the next row
+// outwards (the steps of the slanted sides); inside, the column next to the left edge is lit.
 void playTriangle(QImage& cell, int x, int y, int half, const int* reach) {
     for (int r = 0; r <= 2 * half; ++r) {
         const int d = r > half ? r - half : half - r;
-        const int right = x + reach[d];
-        const int nextRight = d > 0 ? x + reach[d - 1] : right;
-        for (int i = x; i <= right; ++i) {
-            const bool edge = i == x || i == right || r == 0 || r == 2 * half ||
-                              (r < half && i > x + reach[d + 1 <= half ? d + 1 : d]) ||
-                              (r > half && i > x + reach[d + 1 <= half ? d + 1 : d]);
-            QColor c = edge ? kPlayOutline : (i == x + 1 ? kPlayLight : kPlayFill);
-            (void)nextRight;
-            cell.setPixelColor(i, y + r, c);
+        const int outer = d < half ? x + reach[d + 1] : x - 1;
+        for (int i = x; i <= x + reach[d]; ++i) {
+            const bool edge = i == x || i == x + reach[d] || i > outer;
+            cell.setPixelColor(i, y + r,
+                               edge ? kPlayOutline : (i == x + 1 ? kPlayLight : kPlayFill));
         }
     }
 }
