@@ -1,0 +1,296 @@
+// MIDI output device: result rules through the recorder, the backends on a machine that may
+// have no sound and no ALSA sequencer, and the command-line options.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "playback/FluidSynthBackend.h"
+#include "playback/MidiOutOptions.h"
+#include "playback/MidiRecorder.h"
+#include "playback/RtMidiBackend.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+using Kind = RecordedMidiEvent::Kind;
+
+struct DeviceRig {
+    CMidiOutDevice device;
+    std::shared_ptr<CMidiRecording> pRec = std::make_shared<CMidiRecording>();
+    int nOwner = 0;
+    DeviceRig() { device.m_fnCreateBackend = MakeRecorderFactory(pRec); }
+    void Open() {
+        device.m_hOwnerWnd = &nOwner;
+        ASSERT_EQ(device.Open(), 0);
+    }
+};
+
+std::string TempPath(const char* pszName) {
+    return (testing::TempDir() + "melvora_" + std::to_string(::getpid()) + "_") + pszName;
+}
+
+} // namespace
+
+TEST(MidiOutDevice, ClosedDeviceDropsSendsAndReportsSuccess) {
+    DeviceRig rig;
+    EXPECT_EQ(rig.device.m_uDeviceId, MIDI_MAPPER);
+    // Without an owner window Open does nothing and reports success.
+    EXPECT_EQ(rig.device.Open(), 0);
+    EXPECT_FALSE(rig.device.IsOpen());
+    const uint8_t aSysEx[] = {0xF0, 0x7E, 0xF7};
+    EXPECT_EQ(rig.device.SendShort(0x90, 60, 127), 0);
+    EXPECT_EQ(rig.device.SendLong(aSysEx, 3), 0);
+    rig.device.Reset();
+    EXPECT_EQ(rig.device.Close(), 0);
+    EXPECT_TRUE(rig.pRec->Events().empty());
+    EXPECT_EQ(rig.pRec->Calls(Kind::Open), 0);
+}
+
+TEST(MidiOutDevice, PacksShortMessagesAndCopiesLongOnes) {
+    DeviceRig rig;
+    rig.Open();
+    EXPECT_EQ(rig.device.SendShort(0xC0, 5, 0), 0);
+    EXPECT_EQ(rig.device.SendShort(0x90, 60, 127), 0);
+    uint8_t aSysEx[] = {0xF0, 0x41, 0x10, 0xF7};
+    EXPECT_EQ(rig.device.SendLong(aSysEx, sizeof aSysEx), 0);
+    aSysEx[1] = 0; // the caller's bytes stay the caller's
+    EXPECT_THAT(rig.pRec->ShortMessages(), ElementsAre(0x05C0u, 0x7F3C90u));
+    const auto aEvents = rig.pRec->Events();
+    ASSERT_EQ(aEvents.back().m_kind, Kind::Long);
+    EXPECT_THAT(aEvents.back().m_aLong, ElementsAre(0xF0, 0x41, 0x10, 0xF7));
+    EXPECT_EQ(PackShortMsg(0x80, 0x3C, 0x40), 0x403C80u);
+}
+
+TEST(MidiOutDevice, ErrorsOfTheOutputBecomeResultOne) {
+    DeviceRig rig;
+    rig.pRec->m_nFailOpen = 1;
+    rig.device.m_hOwnerWnd = &rig.nOwner;
+    EXPECT_EQ(rig.device.Open(), 1);
+    EXPECT_FALSE(rig.device.IsOpen());
+    EXPECT_FALSE(rig.device.m_strOpenError.empty());
+
+    rig.Open();
+    EXPECT_TRUE(rig.device.m_strOpenError.empty());
+    const uint8_t aSysEx[] = {0xF0, 0xF7};
+    rig.pRec->m_nFailShort = 1;
+    rig.pRec->m_nFailLong = 1;
+    EXPECT_EQ(rig.device.SendShort(0x90, 60, 1), 1);
+    EXPECT_EQ(rig.device.SendShort(0x90, 60, 1), 0); // nothing is retried or remembered
+    EXPECT_EQ(rig.device.SendLong(aSysEx, 2), 1);
+
+    // A failing close still leaves the device closed; it resets before closing.
+    rig.pRec->m_nFailClose = 1;
+    EXPECT_EQ(rig.device.Close(), 1);
+    EXPECT_FALSE(rig.device.IsOpen());
+    EXPECT_EQ(rig.pRec->Calls(Kind::Reset), 1);
+    EXPECT_EQ(rig.device.Close(), 0);
+}
+
+TEST(MidiOutDevice, ResetIsRetriedFiftyMoreTimesAtMost) {
+    struct Case {
+        int nFailures;
+        int nCalls;
+    };
+    for (const Case c : {Case{0, 1}, Case{3, 4}, Case{-1, 51}}) {
+        DeviceRig rig;
+        rig.Open();
+        rig.pRec->m_nFailReset = c.nFailures;
+        rig.device.Reset();
+        EXPECT_EQ(rig.pRec->Calls(Kind::Reset), c.nCalls) << "failures " << c.nFailures;
+        EXPECT_TRUE(rig.device.IsOpen()); // reset does not change the open state
+    }
+}
+
+TEST(MidiOutDevice, OpenWhileOpenClosesTheOldOutputFirst) {
+    DeviceRig rig;
+    rig.Open();
+    rig.Open();
+    EXPECT_EQ(rig.pRec->Calls(Kind::Open), 2);
+    EXPECT_EQ(rig.pRec->Calls(Kind::Close), 1);
+}
+
+// --- Embedded synthesizer --------------------------------------------------------------------
+
+TEST(MidiOutSynth, RendersANoteOfflineIntoAWavFile) {
+    if (FindSoundFont().empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string strPath = TempPath("note.wav");
+    {
+        FluidSynthConfig config;
+        config.m_strAudioFile = strPath;
+        config.m_bOffline = true;
+        auto pSynth = std::make_unique<CFluidSynthBackend>(config);
+        CFluidSynthBackend* pRaw = pSynth.get();
+        CMidiOutDevice device;
+        int nOwner = 0;
+        device.m_hOwnerWnd = &nOwner;
+        ASSERT_EQ(device.OpenBackend(std::move(pSynth)), 0) << device.m_strOpenError;
+        EXPECT_EQ(pRaw->AudioDriver(), "file");
+        EXPECT_EQ(device.SendShort(0xC0, 0, 0), 0);
+        EXPECT_EQ(device.SendShort(0x90, 60, 127), 0);
+        EXPECT_EQ(device.SendShort(0x90, 160, 127), 1); // not a 7-bit key
+        for (int i = 0; i < 300; ++i)                   // 300 ms, one millisecond at a time
+            ASSERT_EQ(pRaw->RenderAudio(1), 0);
+        device.Reset();
+        EXPECT_EQ(device.Close(), 0);
+    }
+    std::ifstream file(strPath, std::ios::binary);
+    const std::vector<char> aBytes{std::istreambuf_iterator<char>(file), {}};
+    std::remove(strPath.c_str());
+    // 300 ms at 44100 Hz is exactly 13230 stereo 16-bit frames after a 44-byte header.
+    ASSERT_EQ(aBytes.size(), 44u + 13230u * 4u);
+    EXPECT_EQ(std::string(aBytes.data(), 4), "RIFF");
+    EXPECT_EQ(std::string(aBytes.data() + 8, 8), "WAVEfmt ");
+    const uint32_t uDataSize = static_cast<uint8_t>(aBytes[40]) |
+                               static_cast<uint8_t>(aBytes[41]) << 8 |
+                               static_cast<uint8_t>(aBytes[42]) << 16 |
+                               static_cast<uint32_t>(static_cast<uint8_t>(aBytes[43])) << 24;
+    EXPECT_EQ(uDataSize, 13230u * 4u);
+    int nPeak = 0;
+    for (size_t i = 44; i + 1 < aBytes.size(); i += 2) {
+        const int16_t nSample =
+            static_cast<int16_t>(static_cast<uint8_t>(aBytes[i]) | aBytes[i + 1] << 8);
+        nPeak = std::max(nPeak, std::abs(static_cast<int>(nSample)));
+    }
+    EXPECT_GT(nPeak, 1000); // the note sounds
+}
+
+TEST(MidiOutSynth, FailuresNameWhatWasTriedAndWhatToDo) {
+    std::string strError;
+    FluidSynthConfig missing;
+    missing.m_strSoundFont = "/nonexistent/piano.sf2";
+    EXPECT_EQ(CFluidSynthBackend(missing).Open(strError), 1);
+    EXPECT_THAT(strError, HasSubstr("/nonexistent/piano.sf2"));
+    EXPECT_THAT(strError, HasSubstr("--soundfont"));
+
+    // A file that is not a SoundFont.
+    const std::string strBogus = TempPath("bogus.sf2");
+    std::ofstream(strBogus) << "not a soundfont";
+    FluidSynthConfig bogus;
+    bogus.m_strSoundFont = strBogus;
+    strError.clear();
+    EXPECT_EQ(CFluidSynthBackend(bogus).Open(strError), 1);
+    EXPECT_THAT(strError, HasSubstr(strBogus));
+    std::remove(strBogus.c_str());
+
+    if (FindSoundFont().empty())
+        return;
+    FluidSynthConfig unwritable;
+    unwritable.m_strAudioFile = "/nonexistent/dir/out.wav";
+    strError.clear();
+    EXPECT_EQ(CFluidSynthBackend(unwritable).Open(strError), 1);
+    EXPECT_THAT(strError, HasSubstr("/nonexistent/dir/out.wav"));
+
+    // The sound card: works where there is one; otherwise the reason names the drivers tried
+    // and the ways out.
+    CFluidSynthBackend live{FluidSynthConfig{}};
+    strError.clear();
+    if (live.Open(strError) == 0) {
+        EXPECT_FALSE(live.AudioDriver().empty());
+        live.Close();
+    } else {
+        EXPECT_THAT(strError, HasSubstr("--audio-file"));
+        EXPECT_THAT(strError, HasSubstr("--midi-out"));
+    }
+}
+
+TEST(MidiOutSynth, RealTimeAudioFileRecordsWhileThePlayerRuns) {
+    if (FindSoundFont().empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string strPath = TempPath("live.wav");
+    MidiOutOptions options;
+    options.m_strAudioFile = strPath;
+    CMidiOutDevice device;
+    device.m_hOwnerWnd = &options;
+    ASSERT_EQ(device.OpenBackend(CreateMidiOutBackend(MIDI_MAPPER, options)), 0)
+        << device.m_strOpenError;
+    device.SendShort(0x90, 64, 100);
+    usleep(150000);
+    EXPECT_EQ(device.Close(), 0);
+    std::ifstream file(strPath, std::ios::binary | std::ios::ate);
+    const auto nSize = static_cast<long>(file.tellg());
+    std::remove(strPath.c_str());
+    // About 150 ms of audio: at least 100 ms worth of frames.
+    EXPECT_GT(nSize, 44 + 4410 * 4);
+}
+
+// --- External ports --------------------------------------------------------------------------
+
+TEST(MidiOutPorts, NoSequencerMeansNoPortsAndNoCrash) {
+    std::string strError;
+    const std::vector<std::string> aPorts = ListExternalMidiPorts(strError);
+    if (!AlsaSequencerAvailable()) {
+        EXPECT_TRUE(aPorts.empty());
+        EXPECT_THAT(strError, HasSubstr("/dev/snd/seq"));
+    }
+    CRtMidiBackend port("No Such Piano 12345");
+    strError.clear();
+    EXPECT_EQ(port.Open(strError), 1);
+    EXPECT_FALSE(strError.empty());
+    EXPECT_EQ(port.SendShort(0x7F3C90), 1); // not open
+    EXPECT_EQ(port.Close(), 0);
+}
+
+TEST(MidiOutPorts, FindsAPortByNumberNameOrPartOfTheName) {
+    const std::vector<std::string> aPorts = {"Midi Through:Midi Through Port-0 14:0",
+                                             "Digital Piano:Digital Piano MIDI 1 20:0"};
+    EXPECT_EQ(FindExternalMidiPort(aPorts, "1"), 1);
+    EXPECT_EQ(FindExternalMidiPort(aPorts, "2"), -1);
+    EXPECT_EQ(FindExternalMidiPort(aPorts, "Midi Through:Midi Through Port-0 14:0"), 0);
+    EXPECT_EQ(FindExternalMidiPort(aPorts, "digital piano"), 1);
+    EXPECT_EQ(FindExternalMidiPort(aPorts, "organ"), -1);
+    EXPECT_EQ(FindExternalMidiPort(aPorts, ""), -1);
+    EXPECT_EQ(FindExternalMidiPort(aPorts, "99999999999"), -1);
+}
+
+// --- Command line ----------------------------------------------------------------------------
+
+TEST(MidiOutOptions, TakesItsOptionsOutOfTheArguments) {
+    std::vector<std::string> args = {"song.mlv",     "--midi-out", "2",  "--soundfont=/a b.sf2",
+                                     "--audio-file", "out.wav",    "-x", "--",
+                                     "--midi-out"};
+    MidiOutOptions options;
+    std::string strError;
+    ASSERT_EQ(ExtractMidiOutOptions(args, options, strError), 0);
+    EXPECT_THAT(args, ElementsAre("song.mlv", "-x", "--", "--midi-out"));
+    EXPECT_EQ(options.m_strPort, "2");
+    EXPECT_EQ(options.m_strSoundFont, "/a b.sf2");
+    EXPECT_EQ(options.m_strAudioFile, "out.wav");
+    EXPECT_FALSE(options.m_bListOutputs);
+
+    std::vector<std::string> missing = {"--soundfont"};
+    EXPECT_EQ(ExtractMidiOutOptions(missing, options, strError), 1);
+    EXPECT_THAT(strError, HasSubstr("--soundfont"));
+    std::vector<std::string> extra = {"--list-midi-outputs=yes"};
+    EXPECT_EQ(ExtractMidiOutOptions(extra, options, strError), 1);
+}
+
+TEST(MidiOutOptions, CommandLineHookKeepsTheRestAndListsOutputs) {
+    char aProgram[] = "melvora", aSong[] = "song.mlv", aOpt[] = "--midi-out", aVal[] = "synth";
+    char* argv[] = {aProgram, aOpt, aVal, aSong, nullptr};
+    int argc = 4;
+    std::ostringstream out, err;
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argv, out, err), -1);
+    ASSERT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], "song.mlv");
+    EXPECT_EQ(argv[2], nullptr);
+    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "synth");
+
+    char aList[] = "--list-midi-outputs";
+    char* argvList[] = {aProgram, aList, nullptr};
+    argc = 2;
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvList, out, err), 0);
+    EXPECT_THAT(out.str(), HasSubstr("synth"));
+    EXPECT_THAT(out.str(), HasSubstr("Embedded synthesizer"));
+    SetProgramMidiOutOptions(MidiOutOptions{});
+}
