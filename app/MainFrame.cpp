@@ -1,0 +1,451 @@
+#include "app/MainFrame.h"
+
+#include "app/AboutBox.h"
+#include "app/CommandIds.h"
+#include "app/MeasureBar.h"
+#include "app/MessageBox.h"
+#include "app/Texts.h"
+#include "song/MelvoraDoc.h"
+#include "song/NoteRules.h"
+#include "view/MelvoraView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QWhatsThis>
+
+namespace {
+
+// Buttons of the five tool bars (0 = separator) and the bitmap strip of each.
+struct ToolBarSpec {
+    const char* bitmap;
+    std::initializer_list<int> buttons;
+    TextId caption; // AppName: no caption
+};
+
+const ToolBarSpec kToolBars[] = {
+    {":/bitmaps/128.png",
+     {cmd::ID_FILE_NEW, cmd::ID_FILE_OPEN, cmd::ID_FILE_SAVE, cmd::ID_APP_ABOUT,
+      cmd::ID_CONTEXT_HELP},
+     TextId::AppName},
+    {":/bitmaps/142.png",
+     {cmd::ID_PLAY, cmd::ID_PLAY_RANGE, cmd::ID_PLAY_LIST, cmd::ID_STOP, cmd::ID_MAGNIFIER, 0,
+      cmd::ID_SCORE_EDIT},
+     TextId::BandPlay},
+    {":/bitmaps/143.png",
+     {cmd::ID_CLEF, cmd::ID_KEY_SIGNATURE, cmd::ID_TIME_SIGNATURE, cmd::ID_TEMPO,
+      cmd::ID_INSTRUMENT},
+     TextId::BandSettings},
+    {":/bitmaps/144.png",
+     {cmd::ID_MEASURE_DELETE, cmd::ID_MEASURE_INSERT, cmd::ID_MEASURE_COPY, cmd::ID_MEASURE_MOVE,
+      0, cmd::ID_NEXT_PREVIEW},
+     TextId::BandMeasures},
+    {":/bitmaps/145.png",
+     {cmd::ID_ACC_SHARP, cmd::ID_ACC_FLAT, cmd::ID_ACC_NATURAL, cmd::ID_ACC_NONE, 0,
+      cmd::ID_LEN_CLEAR, cmd::ID_LEN_HALF, cmd::ID_LEN_QUARTER, cmd::ID_LEN_EIGHTH,
+      cmd::ID_LEN_SIXTEENTH, cmd::ID_LEN_THIRTY_SECOND, 0, cmd::ID_TRIPLET},
+     TextId::BandEntry},
+};
+
+constexpr int kCellWidth = 16;
+constexpr int kCellHeight = 15;
+
+// Commands the document disables while the keyboard display is on.
+bool IsEditingCommand(int nId) {
+    switch (nId) {
+    case cmd::ID_FILE_NEW:
+    case cmd::ID_FILE_OPEN:
+    case cmd::ID_FILE_SAVE:
+    case cmd::ID_FILE_SAVE_AS:
+    case cmd::ID_SAMPLE:
+    case cmd::ID_CLEF:
+    case cmd::ID_KEY_SIGNATURE:
+    case cmd::ID_TIME_SIGNATURE:
+        return true;
+    default:
+        return (nId >= cmd::ID_MEASURE_DELETE && nId <= cmd::ID_NEXT_PREVIEW) ||
+               (nId >= cmd::ID_ACC_SHARP && nId <= cmd::ID_TRIPLET);
+    }
+}
+
+// The framework's images of tool bar 1 when the program carries no strip of its own.
+QIcon StandardIcon(int nId) {
+    QStyle* style = QApplication::style();
+    switch (nId) {
+    case cmd::ID_FILE_NEW:
+        return style->standardIcon(QStyle::SP_FileIcon);
+    case cmd::ID_FILE_OPEN:
+        return style->standardIcon(QStyle::SP_DialogOpenButton);
+    case cmd::ID_FILE_SAVE:
+        return style->standardIcon(QStyle::SP_DialogSaveButton);
+    case cmd::ID_APP_ABOUT:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    case cmd::ID_CONTEXT_HELP:
+        return style->standardIcon(QStyle::SP_TitleBarContextHelpButton);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CMelvoraDoc* pDoc) : m_pDoc(pDoc) {
+    setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPointSize(9);
+    setFont(font);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QRect CMainFrame::PreCreateGeometry(const QSize& screen) {
+    const int cx = std::min(screen.width(), 840);
+    const int cy = std::min(screen.height() - 30, 740);
+    return {(screen.width() - cx) / 2, 0, cx, cy};
+}
+
+QAction* CMainFrame::CreateAction(int nId, const QString& text) {
+    auto* action = new QAction(text.isEmpty() ? CommandTip(nId) : text, this);
+    action->setData(nId);
+    action->setObjectName(QString::number(nId));
+    const QString prompt = CommandPrompt(nId);
+    action->setStatusTip(prompt);
+    action->setWhatsThis(prompt);
+    const QString tip = CommandTip(nId);
+    if (!tip.isEmpty()) {
+        action->setToolTip(tip);
+    }
+    connect(action, &QAction::triggered, this, [this, nId] { OnCommand(nId); });
+    m_actions.insert(nId, action);
+    return action;
+}
+
+void CMainFrame::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(Text(TextId::MenuFile));
+    file->addAction(CreateAction(cmd::ID_FILE_NEW, Text(TextId::MenuFileNew)));
+    file->addAction(CreateAction(cmd::ID_FILE_OPEN, Text(TextId::MenuFileOpen)));
+    file->addAction(CreateAction(cmd::ID_FILE_SAVE, Text(TextId::MenuFileSave)));
+    file->addAction(CreateAction(cmd::ID_FILE_SAVE_AS, Text(TextId::MenuFileSaveAs)));
+    file->addSeparator();
+    file->addAction(CreateAction(cmd::ID_APP_EXIT, Text(TextId::MenuFileExit)));
+
+    QMenu* view = bar->addMenu(Text(TextId::MenuView));
+    QAction* toolBars = CreateAction(cmd::ID_VIEW_TOOLBAR, Text(TextId::MenuViewToolBar));
+    toolBars->setCheckable(true);
+    toolBars->setChecked(true);
+    view->addAction(toolBars);
+    QAction* statusBar = CreateAction(cmd::ID_VIEW_STATUS_BAR, Text(TextId::MenuViewStatusBar));
+    statusBar->setCheckable(true);
+    statusBar->setChecked(true);
+    view->addAction(statusBar);
+
+    // The sample command stands on the menu bar itself.
+    bar->addAction(CreateAction(cmd::ID_SAMPLE, Text(TextId::MenuSample)));
+
+    QMenu* help = bar->addMenu(Text(TextId::MenuHelp));
+    help->addAction(CreateAction(cmd::ID_HELP_FINDER, Text(TextId::MenuHelpFinder)));
+    help->addSeparator();
+    help->addAction(CreateAction(cmd::ID_APP_ABOUT, Text(TextId::MenuHelpAbout)));
+
+    // Accelerators.
+    Action(cmd::ID_FILE_NEW)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    Action(cmd::ID_FILE_OPEN)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Action(cmd::ID_FILE_SAVE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    const struct {
+        int id;
+        QKeySequence key;
+    } accelerators[] = {
+        {cmd::ID_HELP, QKeySequence(Qt::Key_F1)},
+        {cmd::ID_CONTEXT_HELP, QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+        {cmd::ID_NEXT_PANE, QKeySequence(Qt::Key_F6)},
+        {cmd::ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+    };
+    for (const auto& a : accelerators) {
+        QAction* action = CreateAction(a.id);
+        action->setShortcut(a.key);
+        addAction(action);
+    }
+    CreateAction(cmd::ID_HELP_INDEX);
+}
+
+bool CMainFrame::CreateToolBars() {
+    for (int i = 0; i < 5; ++i) {
+        const ToolBarSpec& spec = kToolBars[i];
+        if (i == 4) {
+            addToolBarBreak(Qt::TopToolBarArea);
+        }
+        auto* toolBar = new QToolBar(this);
+        toolBar->setObjectName(QStringLiteral("toolbar%1").arg(i + 1));
+        toolBar->setProperty("barId", cmd::AFX_IDW_TOOLBAR);
+        toolBar->setIconSize(QSize(kCellWidth, kCellHeight));
+        toolBar->setFloatable(false);
+        // Every band has a gripper except the one of the entry tools.
+        toolBar->setMovable(i != 4);
+        if (spec.caption != TextId::AppName) {
+            toolBar->setWindowTitle(Text(spec.caption));
+            auto* caption = new QLabel(Text(spec.caption), toolBar);
+            caption->setObjectName(QStringLiteral("caption"));
+            caption->setContentsMargins(2, 0, 4, 0);
+            toolBar->addWidget(caption);
+        }
+        const QPixmap strip(QString::fromLatin1(spec.bitmap));
+        int cell = 0;
+        for (int id : spec.buttons) {
+            if (id == 0) {
+                toolBar->addSeparator();
+                continue;
+            }
+            QAction* action = Action(id) ? Action(id) : CreateAction(id);
+            QIcon icon;
+            if (!strip.isNull()) {
+                icon = QIcon(strip.copy(cell * kCellWidth, 0, kCellWidth, kCellHeight));
+            } else if (i == 0) {
+                icon = StandardIcon(id);
+            }
+            ++cell;
+            if (!icon.isNull() && action->icon().isNull()) {
+                action->setIcon(icon);
+            }
+            toolBar->addAction(action);
+        }
+        addToolBar(Qt::TopToolBarArea, toolBar);
+        m_apToolBars[i] = toolBar;
+    }
+
+    // The measure bar follows tool bar 5 on the second row.
+    m_pMeasureBand = new QToolBar(this);
+    m_pMeasureBand->setObjectName(QStringLiteral("measureBand"));
+    m_pMeasureBand->setFloatable(false);
+    m_pMeasureBar = new CMeasureBar(m_pMeasureBand);
+    m_pMeasureBand->addWidget(m_pMeasureBar);
+    addToolBar(Qt::TopToolBarArea, m_pMeasureBand);
+    connect(m_pMeasureBar, &CMeasureBar::HScroll, this, &CMainFrame::OnHScroll);
+    return true;
+}
+
+void CMainFrame::CreateStatusBar() {
+    m_pStatusBar = new QStatusBar(this);
+    m_pStatusBar->setObjectName(QString::number(cmd::AFX_IDW_STATUS_BAR));
+    auto* ready = new QLabel(Text(TextId::StatusReady), m_pStatusBar);
+    ready->setObjectName(QStringLiteral("messagePane"));
+    m_pStatusBar->addWidget(ready, 1);
+    const struct {
+        int id;
+        TextId text;
+    } indicators[] = {
+        {cmd::ID_INDICATOR_KANA, TextId::IndicatorKana},
+        {cmd::ID_INDICATOR_CAPS, TextId::IndicatorCaps},
+        {cmd::ID_INDICATOR_NUM, TextId::IndicatorNum},
+        {cmd::ID_INDICATOR_SCRL, TextId::IndicatorScrl},
+    };
+    for (const auto& ind : indicators) {
+        auto* pane = new QLabel(Text(ind.text), m_pStatusBar);
+        pane->setObjectName(QString::number(ind.id));
+        pane->setFrameShape(QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->sizeHint().width() + 8);
+        // The lock states of the keyboard are not known here: the panes stay greyed.
+        pane->setEnabled(false);
+        m_pStatusBar->addPermanentWidget(pane);
+    }
+    setStatusBar(m_pStatusBar);
+}
+
+bool CMainFrame::Create() {
+    setWindowTitle(Text(TextId::AppName));
+    CreateMenus();
+    if (!CreateToolBars()) {
+        return false;
+    }
+    CreateStatusBar();
+    m_pMeasureBar->SetScrollPos(1);
+    m_pMeasureBar->SetScrollRange(1, 1);
+
+    m_pView = new CMelvoraView(m_pDoc, this);
+    setCentralWidget(m_pView);
+    if (!m_pView->Create()) {
+        return false;
+    }
+    ApplyFrameGeometry();
+    UpdateCommandUI();
+    UpdateTitle();
+    return true;
+}
+
+void CMainFrame::ApplyFrameGeometry() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(800, 600);
+    m_rectPlaced = PreCreateGeometry(screenSize);
+    move(m_rectPlaced.topLeft());
+    resize(m_rectPlaced.size());
+}
+
+void CMainFrame::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // The placed size is that of the whole window, decorations included.
+    if (!m_bFrameAdjusted && m_rectPlaced.isValid()) {
+        m_bFrameAdjusted = true;
+        const QSize extra = frameGeometry().size() - geometry().size();
+        if (!extra.isEmpty()) {
+            resize(m_rectPlaced.size() - extra);
+        }
+        move(m_rectPlaced.topLeft());
+    }
+}
+
+void CMainFrame::UpdateTitle() {
+    setWindowTitle(Text(TextId::UntitledName) + QStringLiteral(" - ") + Text(TextId::AppName));
+}
+
+void CMainFrame::UpdateCommandUI() {
+    const bool bKeyboard = m_pDoc && m_pDoc->m_bKeyboardView != 0;
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        if (IsEditingCommand(it.key())) {
+            it.value()->setEnabled(!bKeyboard);
+        }
+    }
+}
+
+void CMainFrame::OnCommand(int nId) {
+    if (m_pView && m_pView->OnCommand(nId)) {
+        UpdateCommandUI();
+        return;
+    }
+    switch (nId) {
+    case cmd::ID_APP_ABOUT:
+        OnAbout();
+        break;
+    case cmd::ID_APP_EXIT:
+        close();
+        break;
+    case cmd::ID_VIEW_TOOLBAR: {
+        const bool bShow = Action(nId)->isChecked();
+        for (QToolBar* toolBar : m_apToolBars) {
+            toolBar->setVisible(bShow);
+        }
+        break;
+    }
+    case cmd::ID_VIEW_STATUS_BAR:
+        m_pStatusBar->setVisible(Action(nId)->isChecked());
+        break;
+    case cmd::ID_CONTEXT_HELP:
+        QWhatsThis::enterWhatsThisMode();
+        break;
+    case cmd::ID_HELP:
+    case cmd::ID_HELP_FINDER:
+    case cmd::ID_HELP_INDEX:
+        ShowHelp();
+        break;
+    default:
+        // Next and previous pane have nothing to do in this single-pane window.
+        break;
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::ShowHelp() {
+    ShowMessageBox(this, Text(TextId::HelpText), QMessageBox::Information, QMessageBox::Ok);
+}
+
+void CMainFrame::OnAbout() {
+    CAboutBox box(this);
+    box.DoModal();
+}
+
+void CMainFrame::OnHScroll(int nCode, int nPos) {
+    CMelvoraDoc* pDoc = m_pDoc;
+    if (!pDoc || !m_pMeasureBar) {
+        return;
+    }
+    CMeasureBar& bar = *m_pMeasureBar;
+    const int nCur = bar.ScrollPos();
+    const int nMin = bar.ScrollBar()->minimum();
+    const int nMax = bar.ScrollBar()->maximum();
+
+    if (nCode == SB_THUMBTRACK) {
+        if (pDoc->m_bKeyboardView && pDoc->m_pPlayer && pDoc->m_pPlayer->IsRunning()) {
+            pDoc->m_pPlayer->Stop();
+        }
+        bar.SetMeasureLabel(nPos);
+        if (pDoc->m_bKeyboardView && m_pView) {
+            m_pView->InvalidateErase();
+        }
+        return;
+    }
+
+    int nTarget;
+    switch (nCode) {
+    case SB_LINELEFT:
+        nTarget = std::max(nCur - 1, nMin);
+        break;
+    case SB_PAGELEFT:
+        nTarget = std::max(nCur - 8, nMin);
+        break;
+    case SB_PAGERIGHT:
+        nTarget = std::min(nCur + 8, nMax);
+        break;
+    case SB_THUMBPOSITION:
+        nTarget = nPos;
+        break;
+    case SB_LINERIGHT:
+        nTarget = std::min(nCur + 1, nMax);
+        break;
+    default:
+        return;
+    }
+
+    if (!pDoc->m_bKeyboardView) {
+        if (nCode == SB_LINERIGHT) {
+            MeasureRec* pCur = pDoc->m_pCurMeasure;
+            if (pCur->next) {
+                pDoc->m_pCurMeasure = pCur->next;
+            } else if (!pCur->firstNote && PrevMeasureOverhangs(pCur) == 0) {
+                // An empty last measure that nothing reaches into: nothing to append.
+                if (m_pView) {
+                    m_pView->InvalidateErase();
+                }
+                return;
+            } else {
+                AppendMeasure(*pDoc);
+                pDoc->m_pCurMeasure = pCur->next;
+                pDoc->m_bNeedsCompile = 1;
+                pDoc->SetModifiedFlag();
+                bar.SetScrollRange(1, pDoc->m_pCurMeasure->number);
+            }
+            bar.SetScrollPos(pDoc->m_pCurMeasure->number);
+        } else {
+            bar.SetScrollPos(nTarget);
+            MeasureRec* pMeasure = FindMeasure(*pDoc, nTarget);
+            pDoc->m_pCurMeasure = pMeasure ? pMeasure : pDoc->m_pFirstMeasure;
+        }
+        if (m_pView) {
+            m_pView->InvalidateErase();
+        }
+        return;
+    }
+
+    // Keyboard display: restart playback at the chosen measure.
+    bar.SetScrollPos(nTarget);
+    if (CSequencer* pPlayer = pDoc->m_pPlayer) {
+        if (pPlayer->IsRunning()) {
+            pPlayer->Stop();
+        }
+        pPlayer->SeekAllToMeasure(nTarget);
+        pPlayer->m_pMidiOut->SendShort(0xC0, pDoc->m_nProgram, 0);
+        pPlayer->Start();
+    }
+    if (m_pView) {
+        m_pView->InvalidateErase();
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) { QMainWindow::closeEvent(e); }

@@ -1,0 +1,70 @@
+// The main window: menu, accelerators, five tool bars and the measure bar at the top, the view
+// in the middle and the status bar at the bottom. Every command is one QAction carrying its id;
+// OnCommand routes it to the view, then the document side, then the frame and the application.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <array>
+
+class CMelvoraDoc;
+class CMelvoraView;
+class CMeasureBar;
+class QAction;
+class QLabel;
+class QToolBar;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CMelvoraDoc* pDoc);
+    ~CMainFrame() override;
+
+    // Size and place of the frame on a screen of the given size: width min(screen, 840), height
+    // min(screen - 30, 740), centred horizontally at the top.
+    static QRect PreCreateGeometry(const QSize& screen);
+
+    // Builds the bars, the view and the measure bar. False when the window cannot be used (the
+    // MIDI output could not be opened; the user has been told).
+    bool Create();
+
+    CMelvoraDoc* GetActiveDocument() const { return m_pDoc; }
+    CMelvoraView* View() const { return m_pView; }
+    CMeasureBar* MeasureBar() const { return m_pMeasureBar; }
+    QToolBar* ToolBar(int nIndex) const { return m_apToolBars[nIndex]; } // 0..4
+    QStatusBar* StatusBar() const { return m_pStatusBar; }
+    // The action of a command id, or null.
+    QAction* Action(int nId) const { return m_actions.value(nId); }
+
+    // Runs a command as if chosen from the menu, a tool bar or an accelerator.
+    void OnCommand(int nId);
+    // Enables and disables the commands from the document's state.
+    void UpdateCommandUI();
+    // Scroll notification of the measure bar.
+    void OnHScroll(int nCode, int nPos);
+    // Window title from the document's title.
+    void UpdateTitle();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QAction* CreateAction(int nId, const QString& text = {});
+    void CreateMenus();
+    bool CreateToolBars();
+    void CreateStatusBar();
+    void ShowHelp();
+    void OnAbout();
+    void ApplyFrameGeometry();
+
+    CMelvoraDoc* m_pDoc;
+    QStatusBar* m_pStatusBar = nullptr;
+    std::array<QToolBar*, 5> m_apToolBars{};
+    QToolBar* m_pMeasureBand = nullptr;
+    CMeasureBar* m_pMeasureBar = nullptr;
+    CMelvoraView* m_pView = nullptr;
+    QHash<int, QAction*> m_actions;
+    QRect m_rectPlaced;
+    bool m_bFrameAdjusted = false;
+};

@@ -1,0 +1,103 @@
+#include "app/MeasureBar.h"
+
+#include "app/CommandIds.h"
+#include "app/DialogTemplate.h"
+#include "app/Texts.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+namespace {
+
+// Template of the measure bar (213 x 14 dialog units).
+constexpr int kBarWidthDlu = 213;
+constexpr int kBarHeightDlu = 14;
+constexpr ControlSpec kMeasureBarTemplate[] = {
+    {cmd::IDC_MEASURE_SCROLL, CtlKind::HScrollBar, 52, 2, 157, 11, kStyleTabStop},
+    {cmd::IDC_MEASURE_LABEL, CtlKind::StaticRight, 4, 4, 32, 8},
+};
+
+} // namespace
+
+CMeasureBar::CMeasureBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QString::number(cmd::ID_MEASURE_BAR));
+    const QFont font = DialogFont();
+    setFont(font);
+    setFixedSize(DialogUnitsToPixels(QRect(0, 0, kBarWidthDlu, kBarHeightDlu),
+                                     DialogBaseUnits(font))
+                     .size());
+    const QList<QWidget*> controls = PlaceControls(this, kMeasureBarTemplate, font);
+    m_pScroll = qobject_cast<QScrollBar*>(controls[0]);
+    m_pLabel = qobject_cast<QLabel*>(controls[1]);
+    m_pLabel->setText(Text(TextId::MeasureLabelInitial));
+    for (QWidget* w : controls) {
+        w->setToolTip(Text(TextId::MeasureBarTip));
+    }
+
+    // The frame decides where the scroll bar goes: the value changes only when it is set, and
+    // dragging the thumb only reports the tracked position until the thumb is released.
+    m_pScroll->setTracking(false);
+    m_pScroll->setSingleStep(1);
+    m_pScroll->setPageStep(1);
+    m_pScroll->setRange(1, 1);
+    m_pScroll->setValue(1);
+    connect(m_pScroll, &QScrollBar::actionTriggered, this, &CMeasureBar::OnAction);
+    connect(m_pScroll, &QScrollBar::sliderReleased, this,
+            [this] { emit HScroll(SB_THUMBPOSITION, m_pScroll->sliderPosition()); });
+}
+
+void CMeasureBar::OnAction(int action) {
+    // Called before the scroll bar takes its new position: value() still holds the old one and
+    // the receivers set the position they want with SetScrollPos.
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        emit HScroll(SB_LINERIGHT, m_pScroll->value());
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        emit HScroll(SB_LINELEFT, m_pScroll->value());
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        emit HScroll(SB_PAGERIGHT, m_pScroll->value());
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        emit HScroll(SB_PAGELEFT, m_pScroll->value());
+        break;
+    case QAbstractSlider::SliderMove:
+        if (m_pScroll->isSliderDown()) {
+            emit HScroll(SB_THUMBTRACK, m_pScroll->sliderPosition());
+        } else {
+            // The thumb was released away from the value; the release was already reported.
+            m_pScroll->setSliderPosition(m_pScroll->value());
+        }
+        break;
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
+        // Nothing chooses a measure on these: the bar stays where it was.
+        emit HScroll(action == QAbstractSlider::SliderToMinimum ? SB_LEFT : SB_RIGHT,
+                     m_pScroll->value());
+        m_pScroll->setSliderPosition(m_pScroll->value());
+        break;
+    default:
+        break;
+    }
+}
+
+int CMeasureBar::ScrollPos() const { return m_pScroll->value(); }
+
+void CMeasureBar::SetScrollPos(int nPos) {
+    m_pScroll->setSliderPosition(nPos);
+    m_pScroll->setValue(nPos);
+}
+
+void CMeasureBar::SetScrollRange(int nMin, int nMax) {
+    const int pos = m_pScroll->value();
+    m_pScroll->setRange(nMin, nMax);
+    // Setting a range never moves the position by itself unless it falls outside.
+    if (pos >= nMin && pos <= nMax) {
+        m_pScroll->setSliderPosition(pos);
+    }
+}
+
+void CMeasureBar::SetMeasureLabel(int nMeasure) {
+    m_pLabel->setText(Text(TextId::MeasureLabelFormat).arg(nMeasure));
+}

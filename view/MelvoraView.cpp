@@ -1,0 +1,199 @@
+#include "view/MelvoraView.h"
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/MeasureBar.h"
+#include "app/MessageBox.h"
+#include "app/Texts.h"
+#include "song/MelvoraDoc.h"
+#include "view/KeyboardDisplay.h"
+#include "view/ScoreDrawing.h"
+
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+
+// ---- notifications from the sequencer's timer thread ------------------------------------------
+
+void CMelvoraView::CNotifier::OnSeqMeasure(int32_t nMeasure) {
+    QCoreApplication::postEvent(m_pView, new CSeqEvent(kSeqMeasureEvent, nMeasure));
+}
+
+void CMelvoraView::CNotifier::OnSeqKey(const KeyDisplayRec& rec) {
+    QCoreApplication::postEvent(m_pView, new CSeqEvent(kSeqKeyEvent, 0, rec));
+}
+
+void CMelvoraView::CNotifier::OnSeqEnd() {
+    QCoreApplication::postEvent(m_pView, new CSeqEvent(kSeqEndEvent));
+}
+
+// ---- the view -------------------------------------------------------------------------------
+
+CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, CMainFrame* pFrame)
+    : QWidget(pFrame), m_pDoc(pDoc), m_pFrame(pFrame) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(1, 1);
+}
+
+CMelvoraView::~CMelvoraView() {
+    if (m_bCreated) {
+        // No notification may reach a view that is gone.
+        if (m_pDoc->m_pPlayer) {
+            m_pDoc->m_pPlayer->Stop();
+            m_pDoc->m_pPlayer->m_pView = nullptr;
+        }
+        ReleaseKeyboardBitmap();
+        QCoreApplication::removePostedEvents(this);
+    }
+}
+
+bool CMelvoraView::Create() {
+    CSequencer* pPlayer = m_pDoc->m_pPlayer;
+    if (pPlayer) {
+        CMidiOutDevice& device = *pPlayer->m_pMidiOut;
+        device.m_hOwnerWnd = this;
+        device.m_uDeviceId = MIDI_MAPPER;
+        if (device.Open() != 0) {
+            QString text = Text(TextId::MidiOpenFailed);
+            if (!device.m_strOpenError.empty()) {
+                text += QStringLiteral("\n\n") + QString::fromStdString(device.m_strOpenError);
+            }
+            ShowMessageBox(m_pFrame, text, QMessageBox::Warning, QMessageBox::Ok);
+            return false;
+        }
+        pPlayer->m_nTimerPeriod = 1;
+        pPlayer->m_pView = &m_notifier;
+    }
+    LoadKeyboardBitmap(g_nKeyboardScale);
+    PrepareTexts();
+    m_bCreated = true;
+    return true;
+}
+
+bool CMelvoraView::OnCommand(int nId) {
+    switch (nId) {
+    case cmd::ID_SCORE_EDIT:
+        OnScoreEdit();
+        return true;
+    case cmd::ID_MAGNIFIER:
+        OnMagnifier();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMelvoraView::OnScoreEdit() {
+    m_pDoc->m_bKeyboardView = 0;
+    if (CSequencer* pPlayer = m_pDoc->m_pPlayer) {
+        pPlayer->Stop();
+        pPlayer->m_nRate = 480;
+    }
+    if (m_pFrame && m_pFrame->MeasureBar()) {
+        m_pFrame->MeasureBar()->SetScrollPos(m_pDoc->m_pCurMeasure->number);
+    }
+    g_bContinuousPlay = 0;
+    InvalidateErase();
+}
+
+void CMelvoraView::OnMagnifier() {
+    g_nKeyboardScale = g_nKeyboardScale == 1 ? 2 : 1;
+    LoadKeyboardBitmap(g_nKeyboardScale);
+    if (m_pDoc->m_bKeyboardView == 1) {
+        InvalidateErase();
+    }
+}
+
+void CMelvoraView::OnSeqMeasure(int32_t nMeasure) {
+    if (!m_pFrame) {
+        return;
+    }
+    if (CMeasureBar* pBar = m_pFrame->MeasureBar()) {
+        pBar->SetScrollPos(nMeasure);
+        pBar->SetMeasureLabel(nMeasure);
+    }
+    // Markers of a compiled song always name one of its measures; a stray one changes nothing.
+    if (MeasureRec* pMeasure = FindMeasure(*m_pDoc, nMeasure)) {
+        m_pDoc->m_pCurMeasure = pMeasure;
+    }
+}
+
+void CMelvoraView::OnEraseBkgnd(QPainter& dc) {
+    const QRect r = rect();
+    if (m_pDoc->m_bKeyboardView == 0) {
+        dc.fillRect(r, Qt::white);
+        return;
+    }
+    const QImage tile(QStringLiteral(":/bitmaps/141.png"));
+    if (tile.isNull()) {
+        dc.fillRect(r, Qt::white);
+        return;
+    }
+    // Tiles of 100 x 30 from the top-left corner; the last row and column are clipped.
+    for (int y = 0; y <= r.bottom() + 1; y += 30) {
+        for (int x = 0; x <= r.right() + 1; x += 100) {
+            dc.drawImage(x, y, tile);
+        }
+    }
+}
+
+void CMelvoraView::OnDraw(QPainter& dc) {
+    if (m_pDoc->m_bKeyboardView == 1) {
+        // The keyboard is laid over the watermark by the keyboard display.
+        return;
+    }
+    ComputeScoreLayout(*m_pDoc, size());
+    DrawStaffLines(dc, *m_pDoc);
+    if (m_pFrame && m_pFrame->MeasureBar()) {
+        m_pFrame->MeasureBar()->SetMeasureLabel(m_pDoc->m_pCurMeasure->number);
+    }
+}
+
+void CMelvoraView::RedrawSurface(bool bErase) {
+    if (m_surface.size() != size()) {
+        m_surface = QImage(size(), QImage::Format_RGB32);
+        bErase = true;
+    }
+    if (m_surface.isNull()) {
+        return;
+    }
+    QPainter dc(&m_surface);
+    dc.setRenderHint(QPainter::Antialiasing, false);
+    if (bErase) {
+        OnEraseBkgnd(dc);
+    }
+    OnDraw(dc);
+}
+
+void CMelvoraView::InvalidateErase() {
+    RedrawSurface(true);
+    update();
+}
+
+void CMelvoraView::InvalidateNoErase() {
+    RedrawSurface(false);
+    update();
+}
+
+bool CMelvoraView::event(QEvent* e) {
+    if (e->type() == kSeqMeasureEvent) {
+        OnSeqMeasure(static_cast<CSeqEvent*>(e)->m_nValue);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void CMelvoraView::paintEvent(QPaintEvent* e) {
+    if (m_surface.size() != size()) {
+        RedrawSurface(true);
+    }
+    QPainter p(this);
+    p.drawImage(e->rect(), m_surface, e->rect());
+}
+
+void CMelvoraView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    g_bKeyboardRecentre = 1;
+    RedrawSurface(true);
+}

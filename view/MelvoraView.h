@@ -1,0 +1,94 @@
+// The view window: the client area of the main frame. It shows the score-edit display of the
+// current measure or, during and after playback, the keyboard display, and receives the
+// sequencer's notifications as posted events.
+//
+// Drawing goes into a surface image the size of the client area: a full repaint erases the
+// surface and draws the display into it; immediate feedback paints into the surface and updates
+// only the changed rectangle. paintEvent only copies the surface to the screen.
+#pragma once
+
+#include "playback/Sequencer.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QWidget>
+
+class CMelvoraDoc;
+class CMainFrame;
+
+// Event types of the three sequencer notifications.
+inline constexpr QEvent::Type kSeqMeasureEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+inline constexpr QEvent::Type kSeqKeyEvent = static_cast<QEvent::Type>(QEvent::User + 2);
+inline constexpr QEvent::Type kSeqEndEvent = static_cast<QEvent::Type>(QEvent::User + 3);
+
+// A posted notification: the measure number, or the five bytes of a key display record.
+class CSeqEvent : public QEvent {
+public:
+    CSeqEvent(QEvent::Type type, int32_t nValue = 0, KeyDisplayRec key = {})
+        : QEvent(type), m_nValue(nValue), m_key(key) {}
+    int32_t m_nValue;
+    KeyDisplayRec m_key;
+};
+
+class CMelvoraView : public QWidget {
+    Q_OBJECT
+public:
+    CMelvoraView(CMelvoraDoc* pDoc, CMainFrame* pFrame);
+    ~CMelvoraView() override;
+
+    // Window creation: opens the MIDI output and prepares the view-wide objects. False when the
+    // MIDI output cannot be opened (the warning has been shown).
+    bool Create();
+
+    CMelvoraDoc* GetDocument() const { return m_pDoc; }
+    CMainFrame* GetParentFrame() const { return m_pFrame; }
+
+    // Runs a command meant for the view; false when the view does not handle it.
+    bool OnCommand(int nId);
+
+    // Erases the whole surface, draws the display into it and shows it.
+    void InvalidateErase();
+    // Draws the current display (without erasing) into the surface and shows it.
+    void InvalidateNoErase();
+
+    // The drawn surface (what the screen shows).
+    const QImage& Surface() const { return m_surface; }
+
+    // The measure notification: the measure bar and the current measure follow playback.
+    void OnSeqMeasure(int32_t nMeasure);
+
+    // Score-edit mode (leaves the keyboard display, stops playback) and the magnifier.
+    void OnScoreEdit();
+    void OnMagnifier();
+
+protected:
+    // Erases the background: the plain window background while editing the score, a wall of
+    // watermark tiles under the keyboard display.
+    void OnEraseBkgnd(QPainter& dc);
+    void OnDraw(QPainter& dc);
+
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Posts the notifications of the sequencer's timer thread to this view.
+    class CNotifier : public ISequencerNotify {
+    public:
+        explicit CNotifier(CMelvoraView* pView) : m_pView(pView) {}
+        void OnSeqMeasure(int32_t nMeasure) override;
+        void OnSeqKey(const KeyDisplayRec& rec) override;
+        void OnSeqEnd() override;
+
+    private:
+        CMelvoraView* m_pView;
+    };
+
+    void RedrawSurface(bool bErase);
+
+    CMelvoraDoc* m_pDoc;
+    CMainFrame* m_pFrame;
+    CNotifier m_notifier{this};
+    QImage m_surface;
+    bool m_bCreated = false;
+};
