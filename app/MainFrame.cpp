@@ -186,6 +186,7 @@ bool CMainFrame::CreateToolBars() {
         toolBar->setObjectName(QStringLiteral("toolbar%1").arg(i + 1));
         toolBar->setProperty("barId", cmd::AFX_IDW_TOOLBAR);
         toolBar->setIconSize(QSize(kCellWidth, kCellHeight));
+        toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         toolBar->setFloatable(false);
         // Every band has a gripper except the one of the entry tools.
         toolBar->setMovable(i != 4);

@@ -1,6 +1,7 @@
 #include "app/SingleInstanceLock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <chrono>
 #include <fcntl.h>

@@ -1,0 +1,136 @@
+#include "app/MelvoraApp.h"
+
+#include "app/MainFrame.h"
+#include "app/MessageBox.h"
+#include "app/Texts.h"
+#include "playback/MidiOutOptions.h"
+#include "song/MelvoraDoc.h"
+#include "view/MelvoraView.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+CMelvoraApp::CMelvoraApp(QString lockPath) : m_lock(std::move(lockPath)) {}
+
+CMelvoraApp::~CMelvoraApp() { ExitInstance(); }
+
+bool CMelvoraApp::InitInstance(const QString& strFile) {
+    if (!m_lock.Lock(100)) {
+        // Another copy is running: tell the user and end without a window.
+        ShowMessageBox(nullptr, Text(TextId::AlreadyRunning), QMessageBox::NoIcon,
+                       QMessageBox::Ok);
+        return false;
+    }
+    m_pDoc = std::make_unique<CMelvoraDoc>();
+    if (m_fnBeforeCreate) {
+        m_fnBeforeCreate(*m_pDoc);
+    }
+    m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get());
+    if (!m_pFrame->Create()) {
+        m_pFrame.reset();
+        m_pDoc.reset();
+        m_lock.Unlock();
+        return false;
+    }
+    (void)strFile;
+    m_pFrame->show();
+    m_pFrame->View()->InvalidateErase();
+    return true;
+}
+
+int CMelvoraApp::ExitInstance() {
+    m_pFrame.reset();
+    m_pDoc.reset();
+    m_lock.Unlock();
+    return 0;
+}
+
+namespace {
+
+// Prints the wall-clock time at which the main window has been shown and painted, then quits.
+// Used by the start-up time benchmark.
+void QuitWhenShown(CMainFrame* pFrame) {
+    QTimer::singleShot(0, pFrame, [] {
+        QCoreApplication::processEvents();
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::printf("shown %lld\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+}
+
+void ConfigureParser(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral("Melvora: piano practice program"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Song file to open."),
+                                 QStringLiteral("[FILE]"));
+    for (const MidiOutOptionInfo& info : MidiOutOptionInfos()) {
+        // Already taken out of the arguments; listed here for --help.
+        parser.addOption(QCommandLineOption(QString::fromUtf8(info.pszName),
+                                            QString::fromUtf8(info.pszDescription),
+                                            QString::fromUtf8(info.pszValueName)));
+    }
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("quit-when-shown"),
+        QStringLiteral("Print the time at which the main window is shown, then quit "
+                       "(start-up time measurement).")));
+}
+
+} // namespace
+
+int MelvoraMain(int argc, char** argv) {
+    // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
+    if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
+        return nExit;
+    }
+
+    // Help and version need no display: answer them before any window system is touched.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version") {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
+            QCommandLineParser parser;
+            ConfigureParser(parser);
+            parser.process(core);
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Melvora"));
+    QApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPointSize(9);
+    QApplication::setFont(font);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));
+
+    QCommandLineParser parser;
+    ConfigureParser(parser);
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::cerr << "melvora: only one song file can be opened\n";
+        return 2;
+    }
+
+    CMelvoraApp theApp;
+    if (!theApp.InitInstance(files.isEmpty() ? QString() : files.first())) {
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("quit-when-shown"))) {
+        QuitWhenShown(theApp.MainFrame());
+    }
+    const int nResult = QApplication::exec();
+    theApp.ExitInstance();
+    return nResult;
+}

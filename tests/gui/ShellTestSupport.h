@@ -1,0 +1,63 @@
+// Shared set-up of the shell's GUI tests: a started program with a private lock file, the MIDI
+// output replaced by a recorder and every message box answered by the test.
+#pragma once
+
+#include "app/MainFrame.h"
+#include "app/MeasureBar.h"
+#include "app/MelvoraApp.h"
+#include "app/MessageBox.h"
+#include "playback/MidiRecorder.h"
+#include "playback/Sequencer.h"
+#include "song/MelvoraDoc.h"
+#include "view/MelvoraView.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_pRecording = std::make_shared<CMidiRecording>();
+        SetMessageBoxHook([this](const MessageBoxRequest& r) {
+            m_boxes.push_back(r);
+            return m_nextAnswers.empty() ? QMessageBox::Ok : TakeAnswer();
+        });
+    }
+    void TearDown() override {
+        m_pApp.reset();
+        SetMessageBoxHook({});
+    }
+
+    // Starts the program; false when start-up failed.
+    bool Start(const QString& file = {}) {
+        m_pApp = std::make_unique<CMelvoraApp>(LockPath());
+        m_pApp->SetBeforeCreateHook([this](CMelvoraDoc& doc) {
+            if (doc.m_pPlayer) {
+                doc.m_pPlayer->m_pMidiOut->m_fnCreateBackend = MakeRecorderFactory(m_pRecording);
+            }
+        });
+        return m_pApp->InitInstance(file);
+    }
+
+    QString LockPath() const { return m_dir.filePath(QStringLiteral("melvora.lock")); }
+    CMainFrame& Frame() { return *m_pApp->MainFrame(); }
+    CMelvoraDoc& Doc() { return *m_pApp->Document(); }
+    CMeasureBar& Bar() { return *Frame().MeasureBar(); }
+    QScrollBar& Scroll() { return *Bar().ScrollBar(); }
+
+    QMessageBox::StandardButton TakeAnswer() {
+        const auto a = m_nextAnswers.front();
+        m_nextAnswers.erase(m_nextAnswers.begin());
+        return a;
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<CMidiRecording> m_pRecording;
+    std::unique_ptr<CMelvoraApp> m_pApp;
+    std::vector<MessageBoxRequest> m_boxes;
+    std::vector<QMessageBox::StandardButton> m_nextAnswers;
+};
