@@ -27,8 +27,8 @@ QSize DialogBaseUnits(const QFont& font) {
     // The average width of the 52 Latin letters, rounded as the classic dialog manager does,
     // and the character height.
     const QFontMetrics fm(font);
-    const int cx =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int cx = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const int baseX = std::max(1, (cx / 26 + 1) / 2);
     const int baseY = std::max(1, fm.height());
     return {baseX, baseY};
@@ -281,7 +281,9 @@ bool CTemplateDialog::TryAccept() {
     return true;
 }
 
-void CTemplateDialog::accept() { TryAccept(); }
+void CTemplateDialog::accept() {
+    TryAccept();
+}
 
 // ---- CDataExchange ---------------------------------------------------------------------------
 

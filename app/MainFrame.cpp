@@ -44,8 +44,8 @@ const ToolBarSpec kToolBars[] = {
       cmd::ID_INSTRUMENT},
      TextId::BandSettings},
     {":/bitmaps/144.png",
-     {cmd::ID_MEASURE_DELETE, cmd::ID_MEASURE_INSERT, cmd::ID_MEASURE_COPY, cmd::ID_MEASURE_MOVE,
-      0, cmd::ID_NEXT_PREVIEW},
+     {cmd::ID_MEASURE_DELETE, cmd::ID_MEASURE_INSERT, cmd::ID_MEASURE_COPY, cmd::ID_MEASURE_MOVE, 0,
+      cmd::ID_NEXT_PREVIEW},
      TextId::BandMeasures},
     {":/bitmaps/145.png",
      {cmd::ID_ACC_SHARP, cmd::ID_ACC_FLAT, cmd::ID_ACC_NATURAL, cmd::ID_ACC_NONE, 0,
@@ -449,4 +449,6 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
     }
 }
 
-void CMainFrame::closeEvent(QCloseEvent* e) { QMainWindow::closeEvent(e); }
+void CMainFrame::closeEvent(QCloseEvent* e) {
+    QMainWindow::closeEvent(e);
+}

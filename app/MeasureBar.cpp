@@ -23,9 +23,9 @@ CMeasureBar::CMeasureBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QString::number(cmd::ID_MEASURE_BAR));
     const QFont font = DialogFont();
     setFont(font);
-    setFixedSize(DialogUnitsToPixels(QRect(0, 0, kBarWidthDlu, kBarHeightDlu),
-                                     DialogBaseUnits(font))
-                     .size());
+    setFixedSize(
+        DialogUnitsToPixels(QRect(0, 0, kBarWidthDlu, kBarHeightDlu), DialogBaseUnits(font))
+            .size());
     const QList<QWidget*> controls = PlaceControls(this, kMeasureBarTemplate, font);
     m_pScroll = qobject_cast<QScrollBar*>(controls[0]);
     m_pLabel = qobject_cast<QLabel*>(controls[1]);
@@ -42,6 +42,8 @@ CMeasureBar::CMeasureBar(QWidget* parent) : QWidget(parent) {
     m_pScroll->setRange(1, 1);
     m_pScroll->setValue(1);
     connect(m_pScroll, &QScrollBar::actionTriggered, this, &CMeasureBar::OnAction);
+    connect(m_pScroll, &QScrollBar::sliderMoved, this,
+            [this](int nPos) { emit HScroll(SB_THUMBTRACK, nPos); });
     connect(m_pScroll, &QScrollBar::sliderReleased, this,
             [this] { emit HScroll(SB_THUMBPOSITION, m_pScroll->sliderPosition()); });
 }
@@ -63,12 +65,8 @@ void CMeasureBar::OnAction(int action) {
         emit HScroll(SB_PAGELEFT, m_pScroll->value());
         break;
     case QAbstractSlider::SliderMove:
-        if (m_pScroll->isSliderDown()) {
-            emit HScroll(SB_THUMBTRACK, m_pScroll->sliderPosition());
-        } else {
-            // The thumb was released away from the value; the release was already reported.
-            m_pScroll->setSliderPosition(m_pScroll->value());
-        }
+        // The thumb was released away from the value; the release was already reported.
+        m_pScroll->setSliderPosition(m_pScroll->value());
         break;
     case QAbstractSlider::SliderToMinimum:
     case QAbstractSlider::SliderToMaximum:
@@ -82,7 +80,9 @@ void CMeasureBar::OnAction(int action) {
     }
 }
 
-int CMeasureBar::ScrollPos() const { return m_pScroll->value(); }
+int CMeasureBar::ScrollPos() const {
+    return m_pScroll->value();
+}
 
 void CMeasureBar::SetScrollPos(int nPos) {
     m_pScroll->setSliderPosition(nPos);

@@ -17,13 +17,14 @@
 
 CMelvoraApp::CMelvoraApp(QString lockPath) : m_lock(std::move(lockPath)) {}
 
-CMelvoraApp::~CMelvoraApp() { ExitInstance(); }
+CMelvoraApp::~CMelvoraApp() {
+    ExitInstance();
+}
 
 bool CMelvoraApp::InitInstance(const QString& strFile) {
     if (!m_lock.Lock(100)) {
         // Another copy is running: tell the user and end without a window.
-        ShowMessageBox(nullptr, Text(TextId::AlreadyRunning), QMessageBox::NoIcon,
-                       QMessageBox::Ok);
+        ShowMessageBox(nullptr, Text(TextId::AlreadyRunning), QMessageBox::NoIcon, QMessageBox::Ok);
         return false;
     }
     m_pDoc = std::make_unique<CMelvoraDoc>();

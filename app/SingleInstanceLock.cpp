@@ -20,7 +20,9 @@ QString CSingleInstanceLock::DefaultPath() {
 
 CSingleInstanceLock::CSingleInstanceLock(QString path) : m_strPath(std::move(path)) {}
 
-CSingleInstanceLock::~CSingleInstanceLock() { Unlock(); }
+CSingleInstanceLock::~CSingleInstanceLock() {
+    Unlock();
+}
 
 bool CSingleInstanceLock::Lock(int timeoutMs) {
     if (m_nFd >= 0) {

@@ -1,4 +1,6 @@
 // Melvora: piano practice program. The executable only starts the application shell.
 #include "app/MelvoraApp.h"
 
-int main(int argc, char** argv) { return MelvoraMain(argc, argv); }
+int main(int argc, char** argv) {
+    return MelvoraMain(argc, argv);
+}

@@ -14,4 +14,6 @@ void LoadKeyboardBitmap(int nScale) {
                                       : QStringLiteral(":/bitmaps/133.png"));
 }
 
-void ReleaseKeyboardBitmap() { g_dcKeyboard = QImage(); }
+void ReleaseKeyboardBitmap() {
+    g_dcKeyboard = QImage();
+}

@@ -1,0 +1,104 @@
+#include "ShellTestSupport.h"
+
+#include "app/CommandIds.h"
+#include "app/SingleInstanceLock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TEST(SingleInstanceLock, OneHolderAtATimeAndAbandonedLocksAreFree) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lock"));
+    CSingleInstanceLock first(path);
+    CSingleInstanceLock second(path);
+    ASSERT_TRUE(first.Lock());
+
+    // The second copy gives up after about 100 ms.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(second.Lock(100));
+    EXPECT_GE(timer.elapsed(), 95);
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    // Released by an exit: free at once.
+    first.Unlock();
+    EXPECT_TRUE(second.Lock(100));
+    second.Unlock();
+
+    // A copy that dies holding the lock leaves it free.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CSingleInstanceLock held(path);
+        _exit(held.Lock(100) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(second.Lock(100));
+}
+
+TEST_F(ShellTest, ASecondCopyTellsTheUserAndEndsWithoutAWindow) {
+    CSingleInstanceLock running(LockPath());
+    ASSERT_TRUE(running.Lock());
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(m_pApp->MainFrame(), nullptr);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].parent, nullptr);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(m_boxes[0].buttons, QMessageBox::Ok);
+    EXPECT_TRUE(running.IsLocked());
+
+    // Once the first copy has gone, the next one starts.
+    running.Unlock();
+    m_boxes.clear();
+    EXPECT_TRUE(Start());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ShellTest, AMidiOutputThatCannotOpenEndsTheProgramWithAWarning) {
+    m_pRecording->m_nFailOpen = -1;
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(m_pApp->MainFrame(), nullptr);
+    // The lock is given back so that the user can try again.
+    CSingleInstanceLock again(LockPath());
+    EXPECT_TRUE(again.Lock(100));
+}
+
+TEST_F(ShellTest, MeasureNotificationsMoveTheBarAndTheCurrentMeasure) {
+    ASSERT_TRUE(Start());
+    AppendMeasure(Doc());
+    AppendMeasure(Doc());
+    Bar().SetScrollRange(1, 3);
+    // Posted from the sequencer's thread, handled in order on the UI thread.
+    Doc().m_pPlayer->m_pView->OnSeqMeasure(2);
+    Doc().m_pPlayer->m_pView->OnSeqMeasure(3);
+    EXPECT_EQ(Scroll().value(), 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Scroll().value(), 3);
+    EXPECT_EQ(Bar().Label()->text(), "3 小節");
+    EXPECT_EQ(Doc().m_pCurMeasure->number, 3);
+}
+
+TEST_F(ShellTest, ScoreEditCommandStopsPlaybackAndShowsWherePlaybackStood) {
+    ASSERT_TRUE(Start());
+    AppendMeasure(Doc());
+    Bar().SetScrollRange(1, 2);
+    Doc().m_bKeyboardView = 1;
+    Doc().m_pCurMeasure = Doc().m_pFirstMeasure->next;
+    Doc().m_pPlayer->m_nRate = 240;
+    g_bContinuousPlay = 1;
+    m_pRecording->Clear();
+    Frame().OnCommand(cmd::ID_SCORE_EDIT);
+    EXPECT_EQ(Doc().m_bKeyboardView, 0);
+    EXPECT_EQ(Doc().m_pPlayer->m_nRate, 480);
+    EXPECT_EQ(g_bContinuousPlay, 0);
+    EXPECT_EQ(Scroll().value(), 2);
+    EXPECT_GE(m_pRecording->Count(RecordedMidiEvent::Kind::Reset), 1u);
+}
