@@ -4,6 +4,7 @@
 #include "app/MessageBox.h"
 #include "app/Texts.h"
 #include "playback/MidiOutOptions.h"
+#include "playback/SongCommands.h"
 #include "song/MelvoraDoc.h"
 #include "view/MelvoraView.h"
 
@@ -79,6 +80,17 @@ void ConfigureParser(QCommandLineParser& parser) {
                                             QString::fromUtf8(info.pszDescription),
                                             QString::fromUtf8(info.pszValueName)));
     }
+    // Handled before the parser (HandleSongCommandLine); listed here for --help.
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("export-midi"),
+        QStringLiteral("Write the song SONG as a Standard MIDI File OUT and exit: "
+                       "--export-midi SONG OUT.mid"),
+        QStringLiteral("SONG")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("render"),
+        QStringLiteral("Play the song SONG into the built-in synthesizer offline and write "
+                       "the audio to a WAV file, then exit: --render SONG OUT.wav"),
+        QStringLiteral("SONG")));
     parser.addOption(QCommandLineOption(
         QStringLiteral("quit-when-shown"),
         QStringLiteral("Print the time at which the main window is shown, then quit "
@@ -90,6 +102,10 @@ void ConfigureParser(QCommandLineParser& parser) {
 int MelvoraMain(int argc, char** argv) {
     // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
     if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
+        return nExit;
+    }
+    // Song tools without a window (--export-midi, --render).
+    if (const int nExit = HandleSongCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;
     }
 

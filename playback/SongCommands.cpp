@@ -1,0 +1,209 @@
+#include "playback/SongCommands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <unistd.h>
+
+#include "playback/FluidSynthBackend.h"
+#include "playback/MidiFileExport.h"
+#include "playback/MidiOutOptions.h"
+#include "playback/Sequencer.h"
+#include "playback/SongCompiler.h"
+#include "song/DocTexts.h"
+#include "song/FileAccess.h"
+#include "song/MelvoraDoc.h"
+
+namespace {
+
+// Collects what the document would show in a message box.
+class CommandLineHost : public IDocHost {
+public:
+    std::string m_strMessage;
+
+    DocAnswer AskSaveChanges(const std::string&) override { return DocAnswer::No; }
+    DocAnswer ShowMessage(DocMessage, const std::string& text) override {
+        if (m_strMessage.empty()) {
+            m_strMessage = text;
+        }
+        return DocAnswer::No;
+    }
+    std::optional<std::string> ChooseOpenPath() override { return std::nullopt; }
+    std::optional<std::string> ChooseSavePath(const std::string&) override { return std::nullopt; }
+    void SetMeasureBarRange(int, int, int) override {}
+    void PostFileNew() override {}
+    void RepaintView() override {}
+    void DocumentStateChanged() override {}
+};
+
+// Opens the song for a command; false (with the reason on err) when it cannot
+// be read or has no notes.
+bool LoadSong(CMelvoraDoc& doc, const std::string& strSong, std::ostream& err) {
+    CommandLineHost host;
+    doc.SetHost(&host);
+    const bool bOpened = doc.OnOpenDocument(strSong);
+    doc.SetHost(nullptr);
+    if (!bOpened || !host.m_strMessage.empty()) {
+        err << "melvora: " << strSong << ": " << host.m_strMessage << "\n";
+        return false;
+    }
+    if (CountAllNotes(doc) == 0) {
+        err << "melvora: " << strSong << ": 曲に音符がありません。\n";
+        return false;
+    }
+    return true;
+}
+
+void DrawProgress(std::ostream& out, double dFraction) {
+    constexpr int kWidth = 40;
+    const int nFilled = static_cast<int>(dFraction * kWidth + 0.5);
+    out << "\r[" << std::string(static_cast<size_t>(nFilled), '#')
+        << std::string(static_cast<size_t>(kWidth - nFilled), ' ') << "] "
+        << static_cast<int>(dFraction * 100 + 0.5) << "%" << std::flush;
+}
+
+// A name in the output's folder for the file being rendered.
+std::string PartialPath(const std::string& strOut) {
+    const size_t uSlash = strOut.find_last_of('/');
+    const std::string strDir = uSlash == std::string::npos ? "" : strOut.substr(0, uSlash + 1);
+    const std::string strName = uSlash == std::string::npos ? strOut : strOut.substr(uSlash + 1);
+    return strDir + "." + strName + "." + std::to_string(::getpid()) + ".partial";
+}
+
+// The longest song the renderer plays before it gives up (a day of music).
+constexpr uint64_t kMaxRenderMs = 24ull * 60 * 60 * 1000;
+
+} // namespace
+
+int ExportMidiCommand(const std::string& strSong, const std::string& strOut, std::ostream& err) {
+    CMelvoraDoc doc;
+    if (!LoadSong(doc, strSong, err)) {
+        return 1;
+    }
+    const std::vector<uint8_t> file = BuildStandardMidiFile(
+        CompileStream(doc), doc.m_pPlayer->m_nTempo, doc.m_nProgram, g_nOctaveShift);
+    std::string strError;
+    if (WriteFileAtomically(strOut, file, strError) != 0) {
+        err << "melvora: " << strOut << ": MIDI ファイルを書き込めません (" << strError << ")。\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RenderCommand(const std::string& strSong, const std::string& strOut, std::ostream& err,
+                  std::ostream* pProgress, RenderStats* pStats) {
+    const auto start = std::chrono::steady_clock::now();
+    CMelvoraDoc doc;
+    if (!LoadSong(doc, strSong, err)) {
+        return 1;
+    }
+    if (strOut.empty() || strOut.back() == '/') {
+        err << "melvora: " << strOut << ": 出力ファイルの名前がありません。\n";
+        return 1;
+    }
+    Compile(doc);
+    CSequencer& seq = *doc.m_pPlayer;
+    seq.SetExternalClock(true);
+
+    FluidSynthConfig config;
+    config.m_strSoundFont = ProgramMidiOutOptions().m_strSoundFont;
+    config.m_strAudioFile = PartialPath(strOut);
+    config.m_bOffline = true;
+    CFluidSynthBackend* pSynth = nullptr;
+    seq.m_pMidiOut->m_fnCreateBackend = [&](uint32_t) {
+        auto p = std::make_unique<CFluidSynthBackend>(config);
+        pSynth = p.get();
+        return std::unique_ptr<IMidiOutBackend>(std::move(p));
+    };
+    seq.m_pMidiOut->m_hOwnerWnd = &seq;
+    if (seq.m_pMidiOut->Open() != 0 || !pSynth) {
+        err << "melvora: " << seq.m_pMidiOut->m_strOpenError << "\n";
+        return 1;
+    }
+    auto fail = [&](const std::string& strWhy) {
+        seq.Stop();
+        seq.m_pMidiOut->Close();
+        std::remove(config.m_strAudioFile.c_str());
+        err << "melvora: " << strOut << ": " << strWhy << "\n";
+        return 1;
+    };
+
+    // As the play command does: rewind, program change, start.
+    seq.RewindAll();
+    seq.m_pMidiOut->SendShort(0xC0, doc.m_nProgram, 0);
+    if (seq.Start() != 0) {
+        return fail("曲を再生できません。");
+    }
+    const CSequencerTrack* pTrack = seq.GetTrack(0);
+    const double dLength = pTrack && pTrack->m_uLength ? pTrack->m_uLength : 1.0;
+    uint64_t uMs = 0;
+    int nShownPercent = -1;
+    while (seq.IsRunning()) {
+        if (uMs >= kMaxRenderMs) {
+            return fail("曲が長すぎるため書き出せません。");
+        }
+        seq.RunTimerTick();
+        ++uMs;
+        if (pSynth->RenderAudio(1) != 0) {
+            return fail("音声ファイルに書き込めません。");
+        }
+        if (pProgress && pTrack && uMs % 100 == 0) {
+            const int nPercent = static_cast<int>(100.0 * pTrack->m_uCursor / dLength);
+            if (nPercent != nShownPercent) {
+                nShownPercent = nPercent;
+                DrawProgress(*pProgress, nPercent / 100.0);
+            }
+        }
+    }
+    if (pSynth->RenderAudio(RENDER_TAIL_MS) != 0) {
+        return fail("音声ファイルに書き込めません。");
+    }
+    if (seq.m_pMidiOut->Close() != 0) {
+        std::remove(config.m_strAudioFile.c_str());
+        err << "melvora: " << strOut << ": 音声ファイルに書き込めません。\n";
+        return 1;
+    }
+    if (std::rename(config.m_strAudioFile.c_str(), strOut.c_str()) != 0) {
+        std::remove(config.m_strAudioFile.c_str());
+        err << "melvora: " << strOut << ": 音声ファイルを書き込めません。\n";
+        return 1;
+    }
+    if (pProgress) {
+        DrawProgress(*pProgress, 1.0);
+        *pProgress << "\n";
+    }
+    if (pStats) {
+        pStats->uSongMs = uMs;
+        pStats->uAudioMs = uMs + RENDER_TAIL_MS;
+        pStats->dSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return 0;
+}
+
+int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    if (argc < 2) {
+        return -1;
+    }
+    const std::string strOption = argv[1];
+    if (strOption != "--export-midi" && strOption != "--render") {
+        return -1;
+    }
+    if (argc != 4) {
+        err << "使い方: melvora " << strOption << " 曲ファイル "
+            << (strOption == "--render" ? "出力.wav" : "出力.mid") << "\n";
+        return 2;
+    }
+    if (strOption == "--export-midi") {
+        return ExportMidiCommand(argv[2], argv[3], err);
+    }
+    RenderStats stats;
+    const int nResult = RenderCommand(argv[2], argv[3], err, ::isatty(2) ? &err : nullptr, &stats);
+    if (nResult == 0) {
+        out << argv[3] << ": " << stats.uAudioMs / 1000.0 << " 秒 (実時間の "
+            << (stats.dSeconds > 0 ? stats.uAudioMs / 1000.0 / stats.dSeconds : 0)
+            << " 倍の速さ)\n";
+    }
+    return nResult;
+}

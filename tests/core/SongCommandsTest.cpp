@@ -1,0 +1,154 @@
+// --export-midi and --render on real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+#include "playback/FluidSynthBackend.h"
+#include "playback/MidiOutOptions.h"
+#include "playback/SongCommands.h"
+#include "song/FileAccess.h"
+#include "song/MelvoraDoc.h"
+#include "song/SampleSong.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SongCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("melvora-cmd-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Path(const char* name) const { return (dir / name).string(); }
+    // A song of one quarter note (middle C) at tempo 120, saved to a file.
+    std::string OneNoteSong(const char* name, bool bWithNote = true) {
+        CMelvoraDoc doc;
+        if (bWithNote) {
+            auto* n = new NoteRec{};
+            n->pitch = 60;
+            n->length = 72;
+            n->staffY = 220;
+            n->finger = 1;
+            AppendNote(doc.m_pFirstMeasure, n);
+        }
+        std::string err;
+        WriteFileAtomically(Path(name), doc.SerializeSong(), err);
+        return Path(name);
+    }
+    fs::path dir;
+};
+
+int32_t Le(const std::vector<uint8_t>& b, size_t pos, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        v = (v << 8) | b.at(pos + i);
+    }
+    return n == 2 ? static_cast<int16_t>(v) : static_cast<int32_t>(v);
+}
+
+} // namespace
+
+TEST_F(SongCommands, ExportMidiWritesAStandardMidiFile) {
+    const std::string song = OneNoteSong("one.mvr");
+    std::ostringstream err;
+    ASSERT_EQ(ExportMidiCommand(song, Path("one.mid"), err), 0) << err.str();
+    std::vector<uint8_t> bytes;
+    std::string why;
+    ASSERT_EQ(ReadWholeFile(Path("one.mid"), bytes, why), FileReadResult::Ok);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "MThd");
+    // The note-on of middle C, 6 ticks after the start (after the marker).
+    const std::vector<uint8_t> noteOn = {0x00, 0x90, 60, 0x7F};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), noteOn.begin(), noteOn.end()), bytes.end());
+}
+
+TEST_F(SongCommands, BadInputAndOutputFailWithAMessage) {
+    const std::string song = OneNoteSong("one.mvr");
+    const std::string empty = OneNoteSong("empty.mvr", false);
+    fs::create_directories(Path("folder"));
+    const struct {
+        std::string song, out;
+    } cases[] = {
+        {Path("missing.mvr"), Path("a.mid")},
+        {Path("folder"), Path("a.mid")},
+        {empty, Path("a.mid")},
+        {song, Path("folder")},
+        {song, Path("no-such-folder/a.mid")},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream err;
+        EXPECT_EQ(ExportMidiCommand(c.song, c.out, err), 1) << c.song << " -> " << c.out;
+        EXPECT_NE(err.str(), "") << c.song;
+        std::ostringstream err2;
+        EXPECT_EQ(RenderCommand(c.song, c.out, err2), 1) << c.song;
+        EXPECT_NE(err2.str(), "") << c.song;
+    }
+    EXPECT_FALSE(fs::exists(Path("a.mid")));
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+}
+
+TEST_F(SongCommands, RenderHasTheSongsLengthAndFirstOnset) {
+    if (FindSoundFont().empty()) {
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    }
+    const std::string song = OneNoteSong("one.mvr");
+    std::ostringstream err;
+    RenderStats stats;
+    ASSERT_EQ(RenderCommand(song, Path("one.wav"), err, nullptr, &stats), 0) << err.str();
+    // Stream: marker after 6 ticks, note of 480 ticks, final marker after 1, end after
+    // 127: 614 ticks; at tempo 120 a tick takes 500/480 ms, so the song ends on
+    // millisecond ceil(614 * 500 / 480) = 640 and the note starts on millisecond 7.
+    EXPECT_EQ(stats.uSongMs, 640u);
+    std::vector<uint8_t> wav;
+    std::string why;
+    ASSERT_EQ(ReadWholeFile(Path("one.wav"), wav, why), FileReadResult::Ok);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
+    // Find the data chunk.
+    size_t pos = 12, data = 0, dataSize = 0;
+    while (pos + 8 <= wav.size()) {
+        const size_t size = static_cast<uint32_t>(Le(wav, pos + 4, 4));
+        if (std::string(wav.begin() + pos, wav.begin() + pos + 4) == "data") {
+            data = pos + 8;
+            dataSize = size;
+            break;
+        }
+        pos += 8 + size;
+    }
+    ASSERT_NE(data, 0u);
+    EXPECT_EQ(Le(wav, 22, 2), 2);     // stereo
+    EXPECT_EQ(Le(wav, 24, 4), 44100); // sample rate
+    const size_t frames = dataSize / 4;
+    EXPECT_EQ(frames, (640u + RENDER_TAIL_MS) * 44100u / 1000u);
+    size_t first = frames;
+    for (size_t f = 0; f < frames; ++f) {
+        if (std::abs(Le(wav, data + 4 * f, 2)) > 8 || std::abs(Le(wav, data + 4 * f + 2, 2)) > 8) {
+            first = f;
+            break;
+        }
+    }
+    // Silence through millisecond 6, sound within millisecond 7 (frames 264-308) or just after.
+    EXPECT_GE(first, 6u * 44100u / 1000u);
+    EXPECT_LT(first, 9u * 44100u / 1000u);
+    EXPECT_FALSE(fs::exists(Path(".one.wav.partial")));
+}
+
+TEST_F(SongCommands, RenderWithoutASoundFontFails) {
+    const std::string song = OneNoteSong("one.mvr");
+    const MidiOutOptions saved = ProgramMidiOutOptions();
+    MidiOutOptions options = saved;
+    options.m_strSoundFont = Path("missing.sf2");
+    SetProgramMidiOutOptions(options);
+    std::ostringstream err;
+    EXPECT_EQ(RenderCommand(song, Path("one.wav"), err), 1);
+    SetProgramMidiOutOptions(saved);
+    EXPECT_NE(err.str().find("missing.sf2"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(Path("one.wav")));
+}
