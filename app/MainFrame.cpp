@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/CommandIds.h"
+#include "app/FileDialogs.h"
 #include "app/MeasureBar.h"
 #include "app/MessageBox.h"
 #include "app/Texts.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -57,24 +59,6 @@ const ToolBarSpec kToolBars[] = {
 constexpr int kCellWidth = 16;
 constexpr int kCellHeight = 15;
 
-// Commands the document disables while the keyboard display is on.
-bool IsEditingCommand(int nId) {
-    switch (nId) {
-    case cmd::ID_FILE_NEW:
-    case cmd::ID_FILE_OPEN:
-    case cmd::ID_FILE_SAVE:
-    case cmd::ID_FILE_SAVE_AS:
-    case cmd::ID_SAMPLE:
-    case cmd::ID_CLEF:
-    case cmd::ID_KEY_SIGNATURE:
-    case cmd::ID_TIME_SIGNATURE:
-        return true;
-    default:
-        return (nId >= cmd::ID_MEASURE_DELETE && nId <= cmd::ID_NEXT_PREVIEW) ||
-               (nId >= cmd::ID_ACC_SHARP && nId <= cmd::ID_TRIPLET);
-    }
-}
-
 // The framework's images of tool bar 1 when the program carries no strip of its own.
 QIcon StandardIcon(int nId) {
     QStyle* style = QApplication::style();
@@ -103,7 +87,11 @@ CMainFrame::CMainFrame(CMelvoraDoc* pDoc) : m_pDoc(pDoc) {
     setFont(font);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    if (m_pDoc && m_pDoc->GetHost() == this) {
+        m_pDoc->SetHost(nullptr);
+    }
+}
 
 QRect CMainFrame::PreCreateGeometry(const QSize& screen) {
     const int cx = std::min(screen.width(), 840);
@@ -277,6 +265,7 @@ bool CMainFrame::Create() {
         return false;
     }
     ApplyFrameGeometry();
+    m_pDoc->SetHost(this);
     UpdateCommandUI();
     UpdateTitle();
     return true;
@@ -304,24 +293,41 @@ void CMainFrame::showEvent(QShowEvent* e) {
 }
 
 void CMainFrame::UpdateTitle() {
-    setWindowTitle(Text(TextId::UntitledName) + QStringLiteral(" - ") + Text(TextId::AppName));
+    setWindowTitle(QString::fromStdString(m_pDoc->GetTitle()) + QStringLiteral(" - ") +
+                   Text(TextId::AppName));
 }
 
 void CMainFrame::UpdateCommandUI() {
-    const bool bKeyboard = m_pDoc && m_pDoc->m_bKeyboardView != 0;
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        if (IsEditingCommand(it.key())) {
-            it.value()->setEnabled(!bKeyboard);
-        }
+        it.value()->setEnabled(m_pDoc->IsCommandEnabled(it.key()));
     }
 }
 
 void CMainFrame::OnCommand(int nId) {
+    // A command that has become disabled (for example one posted earlier) is not run.
+    if (!m_pDoc->IsCommandEnabled(nId)) {
+        return;
+    }
     if (m_pView && m_pView->OnCommand(nId)) {
         UpdateCommandUI();
         return;
     }
     switch (nId) {
+    case cmd::ID_FILE_NEW:
+        m_pDoc->OnFileNew();
+        break;
+    case cmd::ID_FILE_OPEN:
+        m_pDoc->OnFileOpen();
+        break;
+    case cmd::ID_FILE_SAVE:
+        m_pDoc->OnFileSave();
+        break;
+    case cmd::ID_FILE_SAVE_AS:
+        m_pDoc->OnFileSaveAs();
+        break;
+    case cmd::ID_SAMPLE:
+        m_pDoc->OnSampleSong();
+        break;
     case cmd::ID_APP_ABOUT:
         OnAbout();
         break;
@@ -450,5 +456,83 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
+    // The save-changes question; Cancel keeps the program running.
+    if (!m_pDoc->SaveModified()) {
+        e->ignore();
+        return;
+    }
+    if (m_pDoc->m_pPlayer) {
+        m_pDoc->m_pPlayer->Stop();
+    }
     QMainWindow::closeEvent(e);
+}
+
+// ---- the document's host ---------------------------------------------------------------------
+
+DocAnswer CMainFrame::AskSaveChanges(const std::string& title) {
+    const QMessageBox::StandardButton answer = ShowMessageBox(
+        this, Text(TextId::SaveChangesFormat).arg(QString::fromStdString(title)),
+        QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return answer == QMessageBox::Yes  ? DocAnswer::Yes
+           : answer == QMessageBox::No ? DocAnswer::No
+                                       : DocAnswer::Cancel;
+}
+
+DocAnswer CMainFrame::ShowMessage(DocMessage id, const std::string& text) {
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (id == DocMessage::LegacySaveQuestion) {
+        buttons = QMessageBox::Yes | QMessageBox::No;
+    } else if (id == DocMessage::SampleQuestion) {
+        icon = QMessageBox::Information;
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    }
+    // The document's messages are owned by no window.
+    switch (ShowMessageBox(nullptr, QString::fromStdString(text), icon, buttons)) {
+    case QMessageBox::Yes:
+    case QMessageBox::Ok:
+        return DocAnswer::Yes;
+    case QMessageBox::No:
+        return DocAnswer::No;
+    default:
+        return DocAnswer::Cancel;
+    }
+}
+
+std::optional<std::string> CMainFrame::ChooseOpenPath() {
+    if (const std::optional<QString> path = ChooseSongFile(this, FileDialogKind::Open)) {
+        return QFile::encodeName(*path).toStdString();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CMainFrame::ChooseSavePath(const std::string& proposedName) {
+    if (const std::optional<QString> path =
+            ChooseSongFile(this, FileDialogKind::Save, QFile::decodeName(proposedName.c_str()))) {
+        return QFile::encodeName(*path).toStdString();
+    }
+    return std::nullopt;
+}
+
+void CMainFrame::SetMeasureBarRange(int first, int last, int position) {
+    if (m_pMeasureBar) {
+        m_pMeasureBar->SetScrollRange(first, last);
+        m_pMeasureBar->SetScrollPos(position);
+    }
+}
+
+void CMainFrame::PostFileNew() {
+    QMetaObject::invokeMethod(
+        this, [this] { OnCommand(cmd::ID_FILE_NEW); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::RepaintView() {
+    if (m_pView) {
+        m_pView->InvalidateErase();
+    }
+}
+
+void CMainFrame::DocumentStateChanged() {
+    UpdateTitle();
+    UpdateCommandUI();
 }

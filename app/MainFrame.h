@@ -3,6 +3,8 @@
 // OnCommand routes it to the view, then the document side, then the frame and the application.
 #pragma once
 
+#include "song/DocHost.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <array>
@@ -14,7 +16,7 @@ class QAction;
 class QLabel;
 class QToolBar;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public IDocHost {
     Q_OBJECT
 public:
     explicit CMainFrame(CMelvoraDoc* pDoc);
@@ -44,6 +46,16 @@ public:
     void OnHScroll(int nCode, int nPos);
     // Window title from the document's title.
     void UpdateTitle();
+
+    // The document's questions, dialogs and requests.
+    DocAnswer AskSaveChanges(const std::string& title) override;
+    DocAnswer ShowMessage(DocMessage id, const std::string& text) override;
+    std::optional<std::string> ChooseOpenPath() override;
+    std::optional<std::string> ChooseSavePath(const std::string& proposedName) override;
+    void SetMeasureBarRange(int first, int last, int position) override;
+    void PostFileNew() override;
+    void RepaintView() override;
+    void DocumentStateChanged() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QFile>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -39,7 +40,14 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
         m_lock.Unlock();
         return false;
     }
-    (void)strFile;
+    // The song of the command line, or a new song. A file that cannot be read has been reported
+    // and leaves the new song in place.
+    if (strFile.isEmpty()) {
+        m_pDoc->OnNewDocument();
+    } else {
+        m_pDoc->OnNewDocument();
+        m_pDoc->OnOpenDocument(QFile::encodeName(strFile).toStdString());
+    }
     m_pFrame->show();
     m_pFrame->View()->InvalidateErase();
     return true;

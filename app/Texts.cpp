@@ -57,19 +57,9 @@ constexpr TextEntry kTexts[] = {
      "・再生ボタンで演奏し、鍵盤表示に切り替わります。楽譜編集ボタンで楽譜に戻ります。\n"
      "・ﾂｰﾙ ﾊﾞｰのボタンにマウスを置くと、その機能が表示されます。"},
     {TextId::MidiOpenFailed, "MIDI 出力を開けません。Melvora を終了します。"},
-    {TextId::SongFileFilter, "Melvora 曲ﾌｧｲﾙ (*.mvr);;すべてのﾌｧｲﾙ (*)"},
-    {TextId::SongFileDefaultExt, "mvr"},
     {TextId::SaveChangesFormat, "%1 への変更を保存しますか?"},
-    {TextId::UntitledName, "Melvor"},
-    {TextId::LegacySaveQuestion,
-     "この曲は古い形式のﾌｧｲﾙから読み込まれました。\n"
-     "現在の形式で保存しますか? (音の高さが 1 ｵｸﾀｰﾌﾞ変わることがあります)"},
-    {TextId::SampleQuestion, "ｻﾝﾌﾟﾙ曲を読み込みますか?"},
-    {TextId::SampleDamaged, "ｻﾝﾌﾟﾙ曲を読み込めません。新しい曲を作成します。"},
-    {TextId::SampleTitle, "ｻﾝﾌﾟﾙ曲"},
-    {TextId::UnknownHeader, "Melvora の曲ﾌｧｲﾙではありません。新しい曲を作成します。"},
-    {TextId::FileReadFailedFormat, "ﾌｧｲﾙ %1 を読み込めません。\n%2"},
-    {TextId::FileWriteFailedFormat, "ﾌｧｲﾙ %1 に保存できません。\n%2"},
+    {TextId::OpenDialogCaption, "開く"},
+    {TextId::SaveDialogCaption, "名前を付けて保存"},
     {TextId::IntegerRangeFormat, "%1 から %2 までの整数を入力してください。"},
     {TextId::IntegerRequired, "整数を入力してください。"},
 };

@@ -254,3 +254,24 @@ TEST_F(ShellTest, EditingCommandsAreGreyedWhileTheKeyboardIsShown) {
         EXPECT_TRUE(Frame().Action(id)->isEnabled()) << id;
     }
 }
+
+TEST_F(ShellTest, KeyboardDisplayLiesOnAWallOfWatermarkTiles) {
+    ASSERT_TRUE(Start());
+    CMelvoraView& view = *Frame().View();
+    const QImage tile(QStringLiteral(":/bitmaps/141.png"));
+    ASSERT_EQ(tile.size(), QSize(100, 30));
+    Doc().m_bKeyboardView = 1;
+    view.resize(450, 30);
+    view.InvalidateErase();
+    const QImage& surface = view.Surface();
+    ASSERT_EQ(surface.size(), QSize(450, 30));
+    // Tiles at x 0, 100, ..., 400 and y 0; the last column is cut at 450.
+    for (int y = 0; y < 30; y += 3) {
+        for (int x = 0; x < 450; x += 7) {
+            ASSERT_EQ(surface.pixel(x, y), tile.pixel(x % 100, y % 30)) << x << "," << y;
+        }
+    }
+    // The score-edit display erases to the plain background.
+    Frame().OnCommand(cmd::ID_SCORE_EDIT);
+    EXPECT_EQ(view.Surface().pixel(0, 0), qRgb(255, 255, 255));
+}
