@@ -2,9 +2,12 @@
 #include "playback/Sequencer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
+#include <cerrno>
+#include <ctime>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 
 std::atomic<int32_t> g_nOctaveShift{0};
@@ -14,6 +17,13 @@ namespace {
 
 // The sequencer whose tick runs on this thread right now (timer thread or external clock).
 thread_local const CSequencer* t_pTickingSequencer = nullptr;
+
+// The monotonic clock that the timer sleeps on, in nanoseconds.
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
 
 int32_t SaturateToInt32(int64_t nValue) {
     return static_cast<int32_t>(std::clamp<int64_t>(nValue, std::numeric_limits<int32_t>::min(),
@@ -366,14 +376,10 @@ template <class F> void CSequencer::WithTracks(F&& f) {
 void CSequencer::StopTimerThread() {
     if (!m_timerThread.joinable())
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_timerMutex);
-        m_bQuitTimer = true;
-    }
-    m_timerWake.notify_all();
+    // The thread sees the request at its next wake-up, at most one period away.
+    m_bQuitTimer = true;
     m_timerThread.join();
     m_uTimerId = 0;
-    std::lock_guard<std::mutex> lock(m_timerMutex);
     m_bQuitTimer = false;
 }
 
@@ -404,7 +410,7 @@ int CSequencer::Start() {
     }
     m_uTimerId = uId;
     try {
-        m_timerThread = std::thread(&CSequencer::TimerThreadMain, this);
+        m_timerThread = std::thread(&CSequencer::TimerThreadMain, this, MonotonicNs());
     } catch (...) {
         m_uTimerId = 0;
         return 3;
@@ -425,27 +431,33 @@ void CSequencer::Stop() {
         m_pMidiOut->Reset();
 }
 
-void CSequencer::TimerThreadMain() {
-    using Clock = std::chrono::steady_clock;
-    // Wake-ups as close to the deadline as the kernel allows (the default slack is 50 us).
+void CSequencer::TimerThreadMain(int64_t nStartNs) {
+    // Wake-ups as close to the deadline as the kernel allows (the default slack is 50 us), and
+    // real-time scheduling where the system grants it (otherwise the thread stays as it is).
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    const auto period = std::chrono::milliseconds(std::max(1, m_nTimerPeriod));
-    auto deadline = Clock::now() + period;
+    sched_param param{};
+    param.sched_priority = std::max(1, sched_get_priority_min(SCHED_FIFO) + 9);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+
+    const int64_t nPeriodNs = int64_t{std::max(1, m_nTimerPeriod)} * 1000000;
+    // Absolute deadlines counted from Start: tick k is due k periods after it.
+    int64_t nDeadline = nStartNs + nPeriodNs;
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_timerMutex);
-            if (m_timerWake.wait_until(lock, deadline, [this] { return m_bQuitTimer; }))
-                return;
+        timespec due{static_cast<time_t>(nDeadline / 1000000000),
+                     static_cast<long>(nDeadline % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
         }
+        if (m_bQuitTimer.load())
+            return;
         RunTimerTick();
         if (m_uTimerId.load() == 0)
             return; // the tick stopped the sequencer
-        // Absolute deadlines: a late tick is followed at once by the ones it missed, so the
-        // music keeps its time. After a long stall (a suspended machine) start afresh.
-        deadline += period;
-        const auto now = Clock::now();
-        if (now - deadline > std::chrono::milliseconds(200))
-            deadline = now + period;
+        // A late tick is followed at once by the ones it missed, so the music keeps its time.
+        // After a long stall (a suspended machine) start afresh instead of rushing.
+        nDeadline += nPeriodNs;
+        const int64_t nNow = MonotonicNs();
+        if (nNow - nDeadline > 200 * int64_t{1000000})
+            nDeadline = nNow + nPeriodNs;
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -155,14 +154,12 @@ private:
     // Waits for a timer thread that has stopped itself (end of song) to leave.
     void JoinFinishedTimer();
     void StopTimerThread();
-    void TimerThreadMain();
+    void TimerThreadMain(int64_t nStartNs);
     // Runs f with the tracks safe from the timer thread (called from outside a tick).
     template <class F> void WithTracks(F&& f);
 
     bool m_bExternalClock = false;
     uint32_t m_uNextTimerId = 1;
     std::thread m_timerThread;
-    std::mutex m_timerMutex; // guards m_bQuitTimer for the condition variable
-    std::condition_variable m_timerWake;
-    bool m_bQuitTimer = false;
+    std::atomic<bool> m_bQuitTimer{false}; // asks the timer thread to leave
 };
