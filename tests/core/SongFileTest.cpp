@@ -34,6 +34,12 @@ NoteRec* AddNote(MeasureRec* m) {
     return n;
 }
 
+// Frees a measure chain built by a test.
+struct ChainGuard {
+    MeasureRec* p;
+    ~ChainGuard() { FreeMeasureChain(p); }
+};
+
 // Appends little-endian integers of the given widths.
 struct Bytes {
     std::vector<uint8_t> v;
@@ -66,7 +72,8 @@ TEST(SongFile, EmptySongIsHeaderFourValuesAndOneMeasure) {
 }
 
 TEST(SongFile, NoteFieldsInFileOrderAndWidth) {
-    MeasureRec m;
+    ChainGuard guard{NewMeasure(nullptr)};
+    MeasureRec& m = *guard.p;
     m.beatUnit = 8;
     m.beatCount = 6;
     m.keyKind = -1;
@@ -264,7 +271,8 @@ TEST(SongFile, EveryCutOfAFileIsTruncatedOrUnknown) {
 }
 
 TEST(SongFile, DamagedValuesAndCountsAreRefused) {
-    MeasureRec m;
+    ChainGuard guard{NewMeasure(nullptr)};
+    MeasureRec& m = *guard.p;
     NoteRec* n = AddNote(&m);
     n->pitch = 60;
     n->length = 72;
