@@ -1,9 +1,12 @@
 #include "playback/SongCommands.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "playback/FluidSynthBackend.h"
@@ -71,6 +74,23 @@ std::string PartialPath(const std::string& strOut) {
     return strDir + "." + strName + "." + std::to_string(::getpid()) + ".partial";
 }
 
+// Whether a file can be written at strOut: its folder exists and is writable and
+// it is not itself a folder. strWhy holds the system's reason when not.
+bool CanWriteOutput(const std::string& strOut, std::string& strWhy) {
+    const size_t uSlash = strOut.find_last_of('/');
+    const std::string strDir = uSlash == std::string::npos ? "." : strOut.substr(0, uSlash + 1);
+    struct stat st {};
+    if (::stat(strOut.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        strWhy = std::strerror(EISDIR);
+        return false;
+    }
+    if (::access(strDir.c_str(), W_OK | X_OK) != 0) {
+        strWhy = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 // The longest song the renderer plays before it gives up (a day of music).
 constexpr uint64_t kMaxRenderMs = 24ull * 60 * 60 * 1000;
 
@@ -98,8 +118,8 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     if (!LoadSong(doc, strSong, err)) {
         return 1;
     }
-    if (strOut.empty() || strOut.back() == '/') {
-        err << "melvora: " << strOut << ": 出力ファイルの名前がありません。\n";
+    if (std::string strWhy; strOut.empty() || !CanWriteOutput(strOut, strWhy)) {
+        err << "melvora: " << strOut << ": 音声ファイルを書き込めません (" << strWhy << ")。\n";
         return 1;
     }
     Compile(doc);

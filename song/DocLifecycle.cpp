@@ -1,5 +1,7 @@
 // The document's file lifecycle: new, open, save, save-as, the sample song,
 // the modified flag, the title and command enabling.
+#include <algorithm>
+
 #include "playback/Sequencer.h"
 #include "song/DocTexts.h"
 #include "song/FileAccess.h"
@@ -198,11 +200,13 @@ bool CMelvoraDoc::DoSave(const std::string& strPath) {
         if (!m_pHost) {
             return false;
         }
-        const std::string strProposed =
-            (m_strPathName.empty() ? std::string("Melvor") : m_strTitle) + "." +
-            std::string(SONG_FILE_EXT);
-        const std::optional<std::string> chosen =
-            m_pHost->ChooseSavePath(m_strPathName.empty() ? strProposed : m_strPathName);
+        // A song with a file proposes that file; one without proposes its title.
+        std::string strProposed = m_strPathName;
+        if (strProposed.empty()) {
+            strProposed = GetTitle() + "." + std::string(SONG_FILE_EXT);
+            std::replace(strProposed.begin(), strProposed.end(), '/', '_');
+        }
+        const std::optional<std::string> chosen = m_pHost->ChooseSavePath(strProposed);
         if (!chosen) {
             return false;
         }

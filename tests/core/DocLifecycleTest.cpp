@@ -28,6 +28,7 @@ public:
     std::deque<DocAnswer> answers;
     std::optional<std::string> openPath;
     std::optional<std::string> savePath;
+    std::string proposedName;
     std::vector<DocMessage> messages;
     std::vector<std::string> calls; // "save-changes", "open-dialog", "save-dialog"
     int postedFileNew = 0;
@@ -57,8 +58,9 @@ public:
         calls.push_back("open-dialog");
         return openPath;
     }
-    std::optional<std::string> ChooseSavePath(const std::string&) override {
+    std::optional<std::string> ChooseSavePath(const std::string& proposed) override {
         calls.push_back("save-dialog");
+        proposedName = proposed;
         return savePath;
     }
     void SetMeasureBarRange(int first, int last, int position) override {
@@ -294,10 +296,11 @@ TEST_F(DocLifecycle, SampleCommandAsksTwiceThenLoadsTheMinuet) {
     EXPECT_TRUE(doc.GetPathName().empty());
     EXPECT_EQ(host.barLast, SAMPLE_SONG_MEASURE_COUNT);
 
-    // Save-as proposes a new file.
+    // Save-as proposes a new file named after the sample.
     host.calls.clear();
     doc.OnFileSaveAs();
     EXPECT_EQ(host.calls, std::vector<std::string>{"save-dialog"});
+    EXPECT_EQ(host.proposedName, std::string(SampleSongTitle()) + ".mvr");
 }
 
 TEST_F(DocLifecycle, SampleQuestionCancelledLeavesANewSong) {
