@@ -1,6 +1,7 @@
 // The embedded FluidSynth synthesizer.
 #include "playback/FluidSynthBackend.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 #include <chrono>
@@ -60,6 +61,10 @@ private:
 
 // One capture at a time: opening synthesizers is serialised.
 std::mutex g_openMutex;
+
+// ALSA prints its own errors to stderr (a missing card gives a dozen lines); the reason
+// reaches the user through FluidSynth's message instead.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 bool IsReadableFile(const std::string& strPath) {
     return ::access(strPath.c_str(), R_OK) == 0;
@@ -233,7 +238,9 @@ int CFluidSynthBackend::Open(std::string& strError) {
             continue;
         log.Take();
         fluid_settings_setstr(m_pImpl->pSettings, "audio.driver", strDriver.c_str());
+        snd_lib_error_set_handler(QuietAlsaError);
         m_pImpl->pDriver = new_fluid_audio_driver(m_pImpl->pSettings, m_pImpl->pSynth);
+        snd_lib_error_set_handler(nullptr);
         if (m_pImpl->pDriver) {
             m_strAudioDriver = strDriver;
             return 0;

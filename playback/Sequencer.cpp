@@ -462,6 +462,8 @@ void CSequencer::TimerThreadMain(int64_t nStartNs) {
 }
 
 void CSequencer::RunTimerTick() {
+    if (m_uTimerId.load() == 0)
+        return; // a stopped sequencer has no timer
     const CSequencer* pPrevious = t_pTickingSequencer;
     t_pTickingSequencer = this;
     bool bOk = false;
