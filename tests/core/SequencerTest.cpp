@@ -553,7 +553,8 @@ TEST(SequencerMeasureTable, DamagedStreamKeepsTheMarkersBeforeTheDamage) {
 
 TEST(SequencerRealTime, ShortStreamTakesAboutItsTime) {
     Rig rig(false);
-    // Tempo 120: 480 ticks = 500 ms; three notes a quarter apart, the last ending at 1000 ms.
+    // Tempo 120: 480 ticks = 500 ms; two quarter notes. The first sound comes on tick 2, the
+    // last note-off on tick 1000 (960 stream ticks), counted from Start.
     rig.AddStream(Cat({{0x00, 0x90, 60, 0x7F},
                        {0x83, 0x60, 0x80, 60, 0x7F},
                        {0x00, 0x90, 62, 0x7F},
@@ -567,9 +568,15 @@ TEST(SequencerRealTime, ShortStreamTakesAboutItsTime) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto aTimes = rig.SendTimes();
     ASSERT_EQ(aTimes.size(), 4u);
-    const double dSpanMs = static_cast<double>(aTimes[3] - aTimes[0]) / 1e6;
-    EXPECT_GT(dSpanMs, 990.0);  // 960 ticks at q = 500: 1000 ms
-    EXPECT_LT(dSpanMs, 1150.0); // loose: the machine may be busy
+    const int64_t nStartNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    const double dFirstMs = static_cast<double>(aTimes[0] - nStartNs) / 1e6;
+    const double dLastMs = static_cast<double>(aTimes[3] - nStartNs) / 1e6;
+    // Never early (ticks keep absolute deadlines from Start); late only by what a busy
+    // machine costs.
+    EXPECT_GE(dFirstMs, 2.0);
+    EXPECT_GE(dLastMs, 1000.0);
+    EXPECT_LT(dLastMs, 1150.0);
     EXPECT_EQ(rig.log.Ends(), 1);
     EXPECT_FALSE(rig.seq.IsRunning());
 }
