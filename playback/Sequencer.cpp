@@ -383,15 +383,21 @@ void CSequencer::StopTimerThread() {
     m_bQuitTimer = false;
 }
 
-void CSequencer::JoinFinishedTimer() {
-    StopTimerThread();
+bool CSequencer::IsRunning() const {
+    if (!InTick() && m_timerThread.joinable()) {
+        // Between two ticks: a range turn stops and restarts the sequencer inside one tick,
+        // and the UI thread must not see the moment between.
+        std::lock_guard<std::mutex> lock(m_pLock);
+        return m_uTimerId.load() != 0;
+    }
+    return m_uTimerId.load() != 0;
 }
 
 int CSequencer::Start() {
     if (IsRunning())
         return 1;
     if (!InTick())
-        JoinFinishedTimer();
+        StopTimerThread(); // a timer thread that stopped itself may still be leaving
 
     m_nAccumulator = 0;
     m_nActiveTracks = GetTrackCount();

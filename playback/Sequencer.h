@@ -106,7 +106,7 @@ public:
     ISequencerNotify* m_pView = nullptr;        // receives the notifications; may be null
     int32_t m_nTimerPeriod = 1;                 // timer period in milliseconds
     std::atomic<uint32_t> m_uTimerId{0};        // non-zero exactly while running
-    std::mutex m_pLock;                         // held by the timer tick
+    mutable std::mutex m_pLock;                 // held by the timer tick
     int32_t m_nAccumulator = 0;                 // remainder of the tick arithmetic
     int32_t m_nActiveTracks = 0;                // tracks not finished since the last Start
     std::vector<std::unique_ptr<CSequencerTrack>> m_pTracks;
@@ -119,7 +119,7 @@ public:
     // 0 started, 1 already running, 2 nothing to play, 3 no timer.
     int Start();
     void Stop();
-    bool IsRunning() const { return m_uTimerId.load() != 0; }
+    bool IsRunning() const;
     void RewindAll();
     void RewindAllToRange();
     void SeekAllToMeasure(int nMeasure);
@@ -151,8 +151,6 @@ public:
 
 private:
     bool InTick() const;
-    // Waits for a timer thread that has stopped itself (end of song) to leave.
-    void JoinFinishedTimer();
     void StopTimerThread();
     void TimerThreadMain(int64_t nStartNs);
     // Runs f with the tracks safe from the timer thread (called from outside a tick).
