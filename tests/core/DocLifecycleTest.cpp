@@ -229,8 +229,18 @@ TEST_F(DocLifecycle, UnknownHeaderWarnsAndStartsAFreshSong) {
 }
 
 TEST_F(DocLifecycle, LegacySongAsksBeforeSaving) {
+    // One note stored at old staff position 200, which is 220 (middle C's step) on
+    // today's staff; legacy songs sound an octave lower, so its pitch is 48.
+    ASSERT_TRUE(doc.OpenDocumentFile(MELVORA_TEST_DATA "/legacy_song.mvl"));
+    EXPECT_EQ(doc.m_bLegacyFile, 1);
+    EXPECT_EQ(doc.m_pPlayer->m_nTempo, 100);
+    ASSERT_NE(doc.m_pFirstMeasure->firstNote, nullptr);
+    EXPECT_EQ(doc.m_pFirstMeasure->firstNote->staffY, 220);
+    EXPECT_EQ(doc.m_pFirstMeasure->firstNote->pitch, 48);
+    DerivePitches(doc);
+    EXPECT_EQ(doc.m_pFirstMeasure->firstNote->pitch, 48);
+
     Edit();
-    doc.m_bLegacyFile = 1;
     const std::string path = Path("legacy.mvr");
     WriteAll(path, {1, 2, 3});
     host.savePath = path;
