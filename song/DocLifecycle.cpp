@@ -60,6 +60,7 @@ bool CMelvoraDoc::IsCommandEnabled(int nId) const {
 
 void CMelvoraDoc::DeleteContents() {
     FreeSong(*this);
+    m_pCurMeasure = nullptr;
 }
 
 void CMelvoraDoc::ResetEditingState() {

@@ -126,6 +126,11 @@ TEST_F(DocLifecycle, NewDocumentIsOneDefaultMeasure) {
     doc.m_nProgram = 40;
     doc.m_bLegacyFile = 1;
     doc.m_bKeyboardView = 1;
+    doc.m_nEntrySum = 144;
+    doc.m_nEntryAccidental = -1;
+    doc.m_pPlayer->m_nTempo = 80;
+    doc.m_pPlayer->SetRange(1, 1);
+    doc.m_pPlayer->m_nRangeLast = 3;
     g_nOctaveShift = 1;
     host.answers = {DocAnswer::No};
     doc.OnFileNew();
@@ -138,7 +143,13 @@ TEST_F(DocLifecycle, NewDocumentIsOneDefaultMeasure) {
     EXPECT_EQ(doc.m_bLegacyFile, 0);
     EXPECT_EQ(doc.m_bKeyboardView, 0);
     EXPECT_EQ(doc.m_bNeedsCompile, 1);
-    EXPECT_EQ(g_nOctaveShift, 1); // the octave shift outlives the song
+    EXPECT_EQ(g_nOctaveShift, 1);          // the octave shift outlives the song
+    EXPECT_EQ(doc.m_nEntryAccidental, -1); // and so does the entry accidental
+    EXPECT_EQ(doc.m_nEntrySum, 72);
+    EXPECT_EQ(doc.m_pPlayer->m_nTempo, 120);
+    EXPECT_EQ(doc.m_pPlayer->m_bRangeMode, 0);
+    EXPECT_EQ(doc.m_pPlayer->m_nRangeFirst, 1);
+    EXPECT_EQ(doc.m_pPlayer->m_nRangeLast, 1);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetTitle(), UntitledTitle());
     EXPECT_EQ(host.barLast, 1);
