@@ -221,11 +221,11 @@ int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream
     RenderStats stats;
     const int nResult = RenderCommand(argv[2], argv[3], err, ::isatty(2) ? &err : nullptr, &stats);
     if (nResult == 0) {
-        char szLine[160];
-        std::snprintf(szLine, sizeof szLine, "%s: %.1f 秒 (実時間の %.0f 倍の速さ)\n", argv[3],
+        char szFigures[96];
+        std::snprintf(szFigures, sizeof szFigures, "%.1f 秒 (実時間の %.0f 倍の速さ)",
                       stats.uAudioMs / 1000.0,
                       stats.dSeconds > 0 ? stats.uAudioMs / 1000.0 / stats.dSeconds : 0.0);
-        out << szLine;
+        out << argv[3] << ": " << szFigures << "\n";
     }
     return nResult;
 }
