@@ -41,7 +41,9 @@ FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& b
                              std::string& strError) {
     bytes.clear();
     strError.clear();
-    FileDescriptor fd(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe or a device cannot stall the open;
+    // only regular files are read.
+    FileDescriptor fd(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) {
         strError = ErrnoText(errno);
         return errno == EISDIR ? FileReadResult::NotAFile : FileReadResult::CannotOpen;
@@ -52,7 +54,7 @@ FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& b
         return FileReadResult::ReadError;
     }
     if (!S_ISREG(st.st_mode)) {
-        strError = ErrnoText(EISDIR);
+        strError = S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "通常のファイルではありません";
         return FileReadResult::NotAFile;
     }
     if (static_cast<uint64_t>(st.st_size) > MAX_READ_FILE_SIZE) {

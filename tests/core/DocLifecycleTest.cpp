@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "playback/Sequencer.h"
@@ -207,6 +208,7 @@ TEST_F(DocLifecycle, BadFilesLeaveTheSongAsItWas) {
     WriteAll(Path("truncated.mvr"), std::vector<uint8_t>(good.begin(), good.end() - 3));
     WriteAll(Path("damaged.mvr"), damaged);
     fs::create_directories(Path("folder.mvr"));
+    ASSERT_EQ(::mkfifo(Path("pipe.mvr").c_str(), 0600), 0);
 
     const struct {
         std::string path;
@@ -215,6 +217,7 @@ TEST_F(DocLifecycle, BadFilesLeaveTheSongAsItWas) {
         {Path("truncated.mvr"), DocMessage::FileTruncated},
         {Path("damaged.mvr"), DocMessage::FileDamaged},
         {Path("folder.mvr"), DocMessage::ReadFailed},
+        {Path("pipe.mvr"), DocMessage::ReadFailed},
         {Path("missing.mvr"), DocMessage::ReadFailed},
     };
     for (const auto& c : cases) {
