@@ -58,6 +58,7 @@ FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& b
         return FileReadResult::NotAFile;
     }
     if (static_cast<uint64_t>(st.st_size) > MAX_READ_FILE_SIZE) {
+        strError = "ファイルが大きすぎます";
         return FileReadResult::TooLarge;
     }
     bytes.resize(static_cast<size_t>(st.st_size));

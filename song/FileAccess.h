@@ -12,7 +12,7 @@ inline constexpr uint64_t MAX_READ_FILE_SIZE = 256u << 20;
 enum class FileReadResult { Ok = 0, CannotOpen = 1, NotAFile = 2, TooLarge = 3, ReadError = 4 };
 
 // Reads a regular file into bytes. On failure bytes is left empty and
-// strError holds the system's reason (may be empty).
+// strError holds the reason.
 FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& bytes,
                              std::string& strError);
 
