@@ -91,8 +91,9 @@ bool CanWriteOutput(const std::string& strOut, std::string& strWhy) {
     return true;
 }
 
-// The longest song the renderer plays before it gives up (a day of music).
-constexpr uint64_t kMaxRenderMs = 24ull * 60 * 60 * 1000;
+// The longest song the renderer writes: a WAV file holds at most 4 GB of
+// samples, 6.7 hours of 16-bit stereo at 44.1 kHz.
+constexpr uint64_t kMaxRenderMs = 6ull * 60 * 60 * 1000;
 
 } // namespace
 
