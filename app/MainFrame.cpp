@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QWhatsThis>
 
@@ -58,25 +57,6 @@ const ToolBarSpec kToolBars[] = {
 
 constexpr int kCellWidth = 16;
 constexpr int kCellHeight = 15;
-
-// The framework's images of tool bar 1 when the program carries no strip of its own.
-QIcon StandardIcon(int nId) {
-    QStyle* style = QApplication::style();
-    switch (nId) {
-    case cmd::ID_FILE_NEW:
-        return style->standardIcon(QStyle::SP_FileIcon);
-    case cmd::ID_FILE_OPEN:
-        return style->standardIcon(QStyle::SP_DialogOpenButton);
-    case cmd::ID_FILE_SAVE:
-        return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case cmd::ID_APP_ABOUT:
-        return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    case cmd::ID_CONTEXT_HELP:
-        return style->standardIcon(QStyle::SP_TitleBarContextHelpButton);
-    default:
-        return {};
-    }
-}
 
 } // namespace
 
@@ -196,8 +176,6 @@ bool CMainFrame::CreateToolBars() {
             QIcon icon;
             if (!strip.isNull()) {
                 icon = QIcon(strip.copy(cell * kCellWidth, 0, kCellWidth, kCellHeight));
-            } else if (i == 0) {
-                icon = StandardIcon(id);
             }
             ++cell;
             if (!icon.isNull() && action->icon().isNull()) {

@@ -33,6 +33,7 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
     if (m_fnBeforeCreate) {
         m_fnBeforeCreate(*m_pDoc);
     }
+    CMelvoraView::BeginOpeningMidiOut(*m_pDoc);
     m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get());
     if (!m_pFrame->Create()) {
         m_pFrame.reset();
@@ -62,18 +63,35 @@ int CMelvoraApp::ExitInstance() {
 
 namespace {
 
-// Prints the wall-clock time at which the main window has been shown and painted, then quits.
-// Used by the start-up time benchmark.
+// Prints the wall-clock time at which the main window has been shown and its view painted for
+// the first time, then quits. Used by the start-up time benchmark.
+class CFirstPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_bSeen) {
+            m_bSeen = true;
+            // Report once the paint has been delivered.
+            QTimer::singleShot(0, this, [] {
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                std::printf("shown %lld\n",
+                            static_cast<long long>(
+                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_bSeen = false;
+};
+
 void QuitWhenShown(CMainFrame* pFrame) {
-    QTimer::singleShot(0, pFrame, [] {
-        QCoreApplication::processEvents();
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::printf("shown %lld\n",
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    });
+    pFrame->View()->installEventFilter(new CFirstPaintProbe(pFrame));
 }
 
 void ConfigureParser(QCommandLineParser& parser) {
@@ -138,6 +156,7 @@ int MelvoraMain(int argc, char** argv) {
     font.setPointSize(9);
     QApplication::setFont(font);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("melvora"));
 
     QCommandLineParser parser;
     ConfigureParser(parser);

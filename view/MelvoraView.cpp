@@ -48,13 +48,44 @@ CMelvoraView::~CMelvoraView() {
     }
 }
 
+namespace {
+
+// An open of a document's MIDI output that has been started ahead of the view.
+struct PendingOpen {
+    const CMidiOutDevice* pDevice = nullptr;
+    std::future<int> result;
+};
+PendingOpen g_pendingOpen;
+
+} // namespace
+
+void CMelvoraView::BeginOpeningMidiOut(CMelvoraDoc& doc) {
+    if (!doc.m_pPlayer || g_pendingOpen.pDevice) {
+        return;
+    }
+    CMidiOutDevice* pDevice = doc.m_pPlayer->m_pMidiOut.get();
+    // The device belongs to the worker until Create has waited for it.
+    pDevice->m_hOwnerWnd = &doc;
+    pDevice->m_uDeviceId = MIDI_MAPPER;
+    g_pendingOpen.pDevice = pDevice;
+    g_pendingOpen.result = std::async(std::launch::async, [pDevice] { return pDevice->Open(); });
+}
+
 bool CMelvoraView::Create() {
     CSequencer* pPlayer = m_pDoc->m_pPlayer;
     if (pPlayer) {
         CMidiOutDevice& device = *pPlayer->m_pMidiOut;
-        device.m_hOwnerWnd = this;
-        device.m_uDeviceId = MIDI_MAPPER;
-        if (device.Open() != 0) {
+        int nOpen;
+        if (g_pendingOpen.pDevice == &device) {
+            nOpen = g_pendingOpen.result.get();
+            g_pendingOpen = {};
+            device.m_hOwnerWnd = this;
+        } else {
+            device.m_hOwnerWnd = this;
+            device.m_uDeviceId = MIDI_MAPPER;
+            nOpen = device.Open();
+        }
+        if (nOpen != 0) {
             QString text = Text(TextId::MidiOpenFailed);
             if (!device.m_strOpenError.empty()) {
                 text += QStringLiteral("\n\n") + QString::fromStdString(device.m_strOpenError);

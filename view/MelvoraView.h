@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QWidget>
+#include <future>
 
 class CMelvoraDoc;
 class CMainFrame;
@@ -39,6 +40,10 @@ public:
     // Window creation: opens the MIDI output and prepares the view-wide objects. False when the
     // MIDI output cannot be opened (the warning has been shown).
     bool Create();
+
+    // Starts opening the document's MIDI output on a worker thread, so that loading a SoundFont
+    // overlaps the building of the window; Create then waits for it and takes its result.
+    static void BeginOpeningMidiOut(CMelvoraDoc& doc);
 
     CMelvoraDoc* GetDocument() const { return m_pDoc; }
     CMainFrame* GetParentFrame() const { return m_pFrame; }
