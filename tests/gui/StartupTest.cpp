@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "app/SingleInstanceLock.h"
+#include "view/KeyboardDisplay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -101,4 +102,20 @@ TEST_F(ShellTest, ScoreEditCommandStopsPlaybackAndShowsWherePlaybackStood) {
     EXPECT_EQ(g_bContinuousPlay, 0);
     EXPECT_EQ(Scroll().value(), 2);
     EXPECT_GE(m_pRecording->Count(RecordedMidiEvent::Kind::Reset), 1u);
+}
+
+TEST_F(ShellTest, MagnifierSwitchesTheKeyboardPictureAndResizeRecentres) {
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(g_nKeyboardScale, 1);
+    EXPECT_EQ(g_dcKeyboard.size(), QSize(189, 100));
+    Frame().OnCommand(cmd::ID_MAGNIFIER);
+    EXPECT_EQ(g_nKeyboardScale, 2);
+    EXPECT_EQ(g_dcKeyboard.size(), QSize(378, 200));
+    Frame().OnCommand(cmd::ID_MAGNIFIER);
+    EXPECT_EQ(g_nKeyboardScale, 1);
+    EXPECT_EQ(g_dcKeyboard.size(), QSize(189, 100));
+
+    g_bKeyboardRecentre = 0;
+    Frame().View()->resize(Frame().View()->size() + QSize(10, 0));
+    EXPECT_EQ(g_bKeyboardRecentre, 1);
 }
