@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -541,6 +542,31 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{
             "ZeroTempo", {0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00, 0x00, 0x90, 60, 1}, 0, 0}),
     [](const auto& info) { return std::string(info.param.pszName); });
+
+TEST(SequencerDamagedStream, RandomBytesStayInsideTheBuffer) {
+    // Streams of random bytes, biased towards the bytes that start events and lengths: under
+    // AddressSanitizer any read past the buffer fails; every track ends or waits, never hangs.
+    std::mt19937 random(20240601);
+    const uint8_t aCommon[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF, 0xF0, 0x90,
+                               0xC0, 0x06, 0x07, 0x2F, 0x51, 0xDE, 0xFD, 0xA1};
+    for (int nRound = 0; nRound < 3000; ++nRound) {
+        Rig rig;
+        Bytes aStream(random() % 48);
+        for (uint8_t& byByte : aStream)
+            byByte =
+                random() % 2 ? aCommon[random() % sizeof aCommon] : static_cast<uint8_t>(random());
+        CSequencerTrack* pTrack = rig.AddStream(aStream);
+        pTrack->m_aEvents.shrink_to_fit();
+        if (nRound % 3 == 0)
+            rig.seq.SetRange(1, 1); // and a range that repeats
+        if (rig.seq.Start() != 0)
+            continue;
+        rig.seq.m_nTempo = 60000; // 480 stream ticks per millisecond
+        rig.Run(200);
+        rig.seq.Stop();
+        ASSERT_LE(pTrack->m_uCursor, aStream.size());
+    }
+}
 
 TEST(SequencerMeasureTable, DamagedStreamKeepsTheMarkersBeforeTheDamage) {
     Rig rig;
