@@ -6,6 +6,8 @@
 
 #include <ostream>
 
+#include <unistd.h>
+
 namespace {
 
 MidiOutOptions g_programOptions;
@@ -137,8 +139,11 @@ int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options) {
             << (static_cast<int>(i) == nSelected ? "  [selected]" : "") << "\n";
     }
     if (aPorts.empty()) {
-        if (!AlsaSequencerAvailable())
+        if (::access("/dev/snd/seq", F_OK) != 0)
             out << "No external MIDI ports: this machine has no ALSA sequencer (/dev/snd/seq).\n";
+        else if (!AlsaSequencerAvailable())
+            out << "No external MIDI ports: no permission to use /dev/snd/seq (join the "
+                   "\"audio\" group and log in again).\n";
         else if (!strError.empty())
             out << "No external MIDI ports: " << strError << "\n";
         else

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,14 +24,10 @@ std::string Lower(std::string strText) {
     return strText;
 }
 
-const char* kNoSequencer =
-    "ALSA シーケンサーがありません (/dev/snd/seq がない) ので外部 MIDI ポートは使えません。"
-    "カーネルモジュール snd-seq を読み込むか、内蔵シンセサイザーを使ってください。";
-
 // Creates an RtMidi output on the ALSA sequencer with errors routed to strError.
 std::unique_ptr<RtMidiOut> MakeRtMidiOut(std::string& strError, std::string* pErrorSink) {
-    if (!AlsaSequencerAvailable()) {
-        strError = kNoSequencer;
+    if (const std::string strProblem = AlsaSequencerProblem(); !strProblem.empty()) {
+        strError = strProblem;
         return nullptr;
     }
     try {
@@ -48,12 +45,22 @@ std::unique_ptr<RtMidiOut> MakeRtMidiOut(std::string& strError, std::string* pEr
 
 } // namespace
 
-bool AlsaSequencerAvailable() {
+std::string AlsaSequencerProblem() {
     const int nFd = ::open("/dev/snd/seq", O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (nFd < 0)
-        return false;
-    ::close(nFd);
-    return true;
+    if (nFd >= 0) {
+        ::close(nFd);
+        return {};
+    }
+    if (errno == EACCES || errno == EPERM)
+        return "ALSA シーケンサー /dev/snd/seq を使う権限がないので外部 MIDI ポートは使えません。"
+               "ユーザーを audio グループに入れて、ログインし直してください。";
+    return "ALSA シーケンサーがありません (/dev/snd/seq がない) ので外部 MIDI ポートは使えません。"
+           "カーネルモジュール snd-seq を読み込む (modprobe snd-seq) か、内蔵シンセサイザーを"
+           "使ってください。";
+}
+
+bool AlsaSequencerAvailable() {
+    return AlsaSequencerProblem().empty();
 }
 
 std::vector<std::string> ListExternalMidiPorts(std::string& strError) {

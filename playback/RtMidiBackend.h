@@ -14,6 +14,8 @@ class RtMidiOut;
 
 // True when the ALSA sequencer device exists and can be opened for writing.
 bool AlsaSequencerAvailable();
+// Why the ALSA sequencer cannot be used (missing, or no permission), or "" when it can.
+std::string AlsaSequencerProblem();
 
 // The names of the external output ports, in port-number order. Empty without an ALSA
 // sequencer; strError then says why (or why RtMidi failed).
