@@ -348,7 +348,7 @@ void CMainFrame::OnAbout() {
 
 void CMainFrame::OnHScroll(int nCode, int nPos) {
     CMelvoraDoc* pDoc = m_pDoc;
-    if (!pDoc || !m_pMeasureBar) {
+    if (!pDoc || !m_pMeasureBar || !pDoc->m_pCurMeasure) {
         return;
     }
     CMeasureBar& bar = *m_pMeasureBar;

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -42,6 +43,7 @@ CMeasureBar::CMeasureBar(QWidget* parent) : QWidget(parent) {
     m_pScroll->setRange(1, 1);
     m_pScroll->setValue(1);
     connect(m_pScroll, &QScrollBar::actionTriggered, this, &CMeasureBar::OnAction);
+    m_pScroll->installEventFilter(this);
     connect(m_pScroll, &QScrollBar::sliderMoved, this,
             [this](int nPos) { emit HScroll(SB_THUMBTRACK, nPos); });
     connect(m_pScroll, &QScrollBar::sliderReleased, this,
@@ -78,6 +80,20 @@ void CMeasureBar::OnAction(int action) {
     default:
         break;
     }
+}
+
+bool CMeasureBar::eventFilter(QObject* watched, QEvent* event) {
+    // The mouse wheel steps one measure at a time, like the arrows.
+    if (watched == m_pScroll && event->type() == QEvent::Wheel) {
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        const int steps = delta.y() != 0 ? delta.y() : delta.x();
+        if (steps != 0) {
+            m_pScroll->triggerAction(steps < 0 ? QAbstractSlider::SliderSingleStepAdd
+                                               : QAbstractSlider::SliderSingleStepSub);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int CMeasureBar::ScrollPos() const {

@@ -40,6 +40,9 @@ signals:
     // A scroll notification of the scroll bar: its code and, for the thumb codes, the position.
     void HScroll(int nCode, int nPos);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnAction(int action);
 

@@ -121,7 +121,7 @@ void CMelvoraView::OnScoreEdit() {
         pPlayer->Stop();
         pPlayer->m_nRate = 480;
     }
-    if (m_pFrame && m_pFrame->MeasureBar()) {
+    if (m_pFrame && m_pFrame->MeasureBar() && m_pDoc->m_pCurMeasure) {
         m_pFrame->MeasureBar()->SetScrollPos(m_pDoc->m_pCurMeasure->number);
     }
     g_bContinuousPlay = 0;
@@ -170,8 +170,9 @@ void CMelvoraView::OnEraseBkgnd(QPainter& dc) {
 }
 
 void CMelvoraView::OnDraw(QPainter& dc) {
-    if (m_pDoc->m_bKeyboardView == 1) {
-        // The keyboard is laid over the watermark by the keyboard display.
+    if (m_pDoc->m_bKeyboardView == 1 || !m_pDoc->m_pCurMeasure) {
+        // The keyboard is laid over the watermark by the keyboard display; a song being replaced
+        // has nothing to show.
         return;
     }
     ComputeScoreLayout(*m_pDoc, size());
