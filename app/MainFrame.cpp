@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -220,11 +221,31 @@ void CMainFrame::CreateStatusBar() {
         pane->setFrameShadow(QFrame::Sunken);
         pane->setAlignment(Qt::AlignCenter);
         pane->setMinimumWidth(pane->sizeHint().width() + 8);
-        // The lock states of the keyboard are not known here: the panes stay greyed.
+        // A pane is greyed while its lock is off or its state is not known yet.
         pane->setEnabled(false);
         m_pStatusBar->addPermanentWidget(pane);
     }
     setStatusBar(m_pStatusBar);
+    // The X server reports the Caps Lock and Num Lock states with every key event.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        qApp->installEventFilter(this);
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const quint32 state = static_cast<QKeyEvent*>(event)->nativeModifiers();
+        constexpr quint32 kLockMask = 0x02; // Caps Lock
+        constexpr quint32 kMod2Mask = 0x10; // Num Lock on common keyboard maps
+        if (auto* caps =
+                m_pStatusBar->findChild<QLabel*>(QString::number(cmd::ID_INDICATOR_CAPS))) {
+            caps->setEnabled((state & kLockMask) != 0);
+        }
+        if (auto* num = m_pStatusBar->findChild<QLabel*>(QString::number(cmd::ID_INDICATOR_NUM))) {
+            num->setEnabled((state & kMod2Mask) != 0);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool CMainFrame::Create() {
