@@ -5,11 +5,14 @@
 #include "song/NoteRules.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -45,6 +48,57 @@ TEST(MainFrameGeometry, FollowsTheScreen) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CMainFrame::PreCreateGeometry(c.screen), c.frame) << c.screen.width();
+    }
+}
+
+// Run in a child process of this test program by the test below, on a screen of a given size:
+// writes where the started program put its frame.
+TEST_F(ShellTest, DISABLED_ReportsFrameGeometryToTheParentTest) {
+    ASSERT_TRUE(Start());
+    const QRect r = Frame().frameGeometry();
+    QFile out(qEnvironmentVariable("MELVORA_FRAME_GEOMETRY_OUT"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("%1 %2 %3 %4")
+                  .arg(r.x())
+                  .arg(r.y())
+                  .arg(r.width())
+                  .arg(r.height())
+                  .toUtf8());
+}
+
+TEST(MainFrameGeometry, RealFrameOnSmallAndLargeScreens) {
+    const struct {
+        QSize screen;
+        QString frame;
+    } cases[] = {
+        {{800, 600}, QStringLiteral("0 0 800 570")},
+        {{1280, 1024}, QStringLiteral("220 0 840 740")},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString config = dir.filePath(QStringLiteral("screen.json"));
+        QFile json(config);
+        ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+        json.write(QStringLiteral(R"({"screens":[{"name":"s","x":0,"y":0,"width":%1,)"
+                                  R"("height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                       .arg(c.screen.width())
+                       .arg(c.screen.height())
+                       .toUtf8());
+        json.close();
+        const QString result = dir.filePath(QStringLiteral("geometry.txt"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MELVORA_FRAME_GEOMETRY_OUT"), result);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-platform"), QStringLiteral("offscreen:configfile=") + config,
+                     QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ShellTest.DISABLED_ReportsFrameGeometry*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        QFile in(result);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(in.readAll()), c.frame) << c.screen.width();
     }
 }
 
