@@ -56,7 +56,7 @@ struct ControlSpec {
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-// The 9-point dialog font (IPAGothic).
+// The 9-point dialog font (IPAGothic), also the font of the whole interface.
 QFont DialogFont();
 
 // Base units of a font: average character width and character height in pixels.

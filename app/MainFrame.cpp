@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/CommandIds.h"
+#include "app/DialogTemplate.h"
 #include "app/FileDialogs.h"
 #include "app/MeasureBar.h"
 #include "app/MessageBox.h"
@@ -22,13 +23,14 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
+#include <vector>
 
 namespace {
 
 // Buttons of the five tool bars (0 = separator) and the bitmap strip of each.
 struct ToolBarSpec {
     const char* bitmap;
-    std::initializer_list<int> buttons;
+    std::vector<int> buttons;
     TextId caption; // AppName: no caption
 };
 
@@ -63,9 +65,7 @@ constexpr int kCellHeight = 15;
 
 CMainFrame::CMainFrame(CMelvoraDoc* pDoc) : m_pDoc(pDoc) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setPointSize(9);
-    setFont(font);
+    setFont(DialogFont());
 }
 
 CMainFrame::~CMainFrame() {

@@ -1,5 +1,6 @@
 #include "app/MelvoraApp.h"
 
+#include "app/DialogTemplate.h"
 #include "app/MainFrame.h"
 #include "app/MessageBox.h"
 #include "app/Texts.h"
@@ -152,9 +153,8 @@ int MelvoraMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Melvora"));
     QApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setPointSize(9);
-    QApplication::setFont(font);
+    // IPAGothic throughout the interface.
+    QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("melvora"));
 
