@@ -13,7 +13,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 packages=(
     build-essential cmake pkg-config ccache
     qt6-base-dev libgl-dev
-    libfluidsynth-dev librtmidi-dev
+    libfluidsynth-dev librtmidi-dev libasound2-dev
     timgm6mb-soundfont fonts-ipafont-gothic fonts-freefont-ttf
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
