@@ -59,6 +59,32 @@ cmd_run() {
     exec "$root/build/release/melvora" "$@"
 }
 
+passed_total=0
+failed_total=0
+
+# run_ctest DIR [ctest args...]: runs ctest in DIR and adds its counts to the totals.
+run_ctest() {
+    local dir="$1"
+    shift
+    local log="$dir/ctest-summary.log"
+    local rc=0
+    # pipefail (set above) makes the pipeline fail when ctest fails.
+    if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@") | tee "$log"; then
+        rc=1
+    fi
+    local line total failed
+    line="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)"
+    if [ -n "$line" ]; then
+        failed="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")"
+        total="$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")"
+        passed_total=$((passed_total + total - failed))
+        failed_total=$((failed_total + failed))
+    elif ((rc)); then
+        failed_total=$((failed_total + 1))
+    fi
+    return $rc
+}
+
 cmd_test() {
     setup
     export QT_QPA_PLATFORM=offscreen
@@ -67,30 +93,25 @@ cmd_test() {
     echo "== Release build and tests"
     configure "$root/build/release-tests" -DCMAKE_BUILD_TYPE=Release
     build "$root/build/release-tests"
-    (cd "$root/build/release-tests" && ctest --output-on-failure -j "$jobs") || status=1
+    run_ctest "$root/build/release-tests" || status=1
 
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
     configure "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=address \
         -DMELVORA_BUILD_BENCH=OFF
     build "$root/build/asan"
-    (cd "$root/build/asan" &&
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-            LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            ctest --output-on-failure -j "$jobs") || status=1
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_ctest "$root/build/asan" || status=1
 
     echo "== ThreadSanitizer build and sequencer tests"
     configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=thread
     build "$root/build/tsan" --target core_tests
-    (cd "$root/build/tsan" &&
-        TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
-            ctest --output-on-failure -j "$jobs" -R '^(Sequencer|MidiOut)') || status=1
+    TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
+        run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut)' || status=1
 
-    if ((status)); then
-        echo "Some tests failed."
-    else
-        echo "All test runs passed."
-    fi
+    # One closing line over the three runs.
+    echo "all runs: $passed_total passed, $failed_total failed"
     return $status
 }
 
