@@ -1,7 +1,6 @@
 #include "app/FileDialogs.h"
 
 #include "app/Texts.h"
-#include "song/DocTexts.h"
 #include "song/SongFile.h"
 
 #include <QFileDialog>
@@ -20,7 +19,7 @@ std::optional<QString> ChooseSongFile(QWidget* parent, FileDialogKind kind,
     }
     const bool bOpen = kind == FileDialogKind::Open;
     QFileDialog dialog(parent, Text(bOpen ? TextId::OpenDialogCaption : TextId::SaveDialogCaption));
-    dialog.setNameFilters(QString::fromUtf8(SongFileFilter()).split(QStringLiteral(";;")));
+    dialog.setNameFilters(Text(TextId::SongFileFilter).split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(QString::fromUtf8(SONG_FILE_EXT.data(), SONG_FILE_EXT.size()));
     if (bOpen) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,6 +1,8 @@
 // The embedded FluidSynth synthesizer.
 #include "playback/FluidSynthBackend.h"
 
+#include "song/Texts.h"
+
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
@@ -128,7 +130,7 @@ CFluidSynthBackend::~CFluidSynthBackend() {
 }
 
 std::string CFluidSynthBackend::Name() const {
-    return "内蔵シンセサイザー (FluidSynth)";
+    return TextUtf8(TextId::SynthName);
 }
 
 void CFluidSynthBackend::ReleaseAll() {
@@ -162,23 +164,19 @@ int CFluidSynthBackend::Open(std::string& strError) {
     if (strSoundFont.empty()) {
         strSoundFont = FindSoundFont();
         if (strSoundFont.empty()) {
-            strError = "General MIDI のサウンドフォントが見つかりません。探した場所: " +
-                       JoinPaths(SoundFontSearchPaths()) +
-                       "。パッケージ timgm6mb-soundfont か fluid-soundfont-gm を入れるか、"
-                       "--soundfont でサウンドフォントのファイルを指定してください。";
+            strError =
+                FormatText(TextId::SoundFontNotFoundFormat, {JoinPaths(SoundFontSearchPaths())});
             return 1;
         }
     } else if (!IsReadableFile(strSoundFont)) {
-        strError = "サウンドフォント " + strSoundFont +
-                   " を読めません (ファイルがないか読み取りが許されていません)。"
-                   "--soundfont で別のファイルを指定してください。";
+        strError = FormatText(TextId::SoundFontUnreadableFormat, {strSoundFont});
         return 1;
     }
 
     m_pImpl = new Impl;
     m_pImpl->pSettings = new_fluid_settings();
     if (!m_pImpl->pSettings) {
-        strError = "シンセサイザーを初期化できません (FluidSynth の設定を作れません)。";
+        strError = TextUtf8(TextId::SynthSettingsFailed);
         ReleaseAll();
         return 1;
     }
@@ -188,16 +186,14 @@ int CFluidSynthBackend::Open(std::string& strError) {
         fluid_settings_setint(m_pImpl->pSettings, "synth.cpu-cores", 1);
     m_pImpl->pSynth = new_fluid_synth(m_pImpl->pSettings);
     if (!m_pImpl->pSynth) {
-        strError = "シンセサイザーを初期化できません: " + log.Take();
+        strError = FormatText(TextId::SynthInitFailedFormat, {log.Take()});
         ReleaseAll();
         return 1;
     }
     if (fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1) == FLUID_FAILED) {
-        strError = "サウンドフォント " + strSoundFont + " を読み込めません";
         const std::string strLog = log.Take();
-        if (!strLog.empty())
-            strError += " (" + strLog + ")";
-        strError += "。--soundfont で別の General MIDI サウンドフォントを指定してください。";
+        strError = FormatText(TextId::SoundFontLoadFailedFormat,
+                              {strSoundFont, strLog.empty() ? "" : " (" + strLog + ")"});
         ReleaseAll();
         return 1;
     }
@@ -206,8 +202,8 @@ int CFluidSynthBackend::Open(std::string& strError) {
     if (!m_config.m_strAudioFile.empty()) {
         std::string strWavError;
         if (m_wav.Open(m_config.m_strAudioFile, m_config.m_nSampleRate, strWavError) != 0) {
-            strError = "音声ファイル " + m_config.m_strAudioFile + " を作れません: " + strWavError +
-                       "。書き込める場所のパスを --audio-file で指定してください。";
+            strError = FormatText(TextId::AudioFileOpenFailedFormat,
+                                  {m_config.m_strAudioFile, strWavError});
             ReleaseAll();
             return 1;
         }
@@ -217,7 +213,7 @@ int CFluidSynthBackend::Open(std::string& strError) {
             try {
                 m_fileWriter = std::thread(&CFluidSynthBackend::FileWriterMain, this);
             } catch (...) {
-                strError = "音声ファイルに書き込むスレッドを起動できません。";
+                strError = TextUtf8(TextId::AudioWriterThreadFailed);
                 m_wav.Close();
                 ReleaseAll();
                 return 1;
@@ -247,19 +243,13 @@ int CFluidSynthBackend::Open(std::string& strError) {
         }
         std::string strWhy = log.Take();
         if (strWhy.empty())
-            strWhy = "起動できません";
-        strFailures += std::string(strFailures.empty() ? "" : "、") + DriverTitle(strDriver) +
-                       " (" + strWhy + ")";
+            strWhy = TextUtf8(TextId::AudioDriverFailed);
+        strFailures += std::string(strFailures.empty() ? "" : TextUtf8(TextId::ListSeparator)) +
+                       DriverTitle(strDriver) + " (" + strWhy + ")";
     }
     if (strFailures.empty())
-        strFailures = "この FluidSynth には PulseAudio、PipeWire、ALSA のどのドライバもありません";
-    strError =
-        "シンセサイザーの音を出せません。サウンドデバイスかサウンドサーバーが見つかりません。"
-        "試したオーディオドライバ: " +
-        strFailures +
-        "。サウンドサーバー (PulseAudio か PipeWire) を起動するかサウンドデバイスを"
-        "つないでください。音を出さずに使うには --audio-file で WAV ファイルに録音するか、"
-        "--midi-out で外部 MIDI ポートを選んでください (--list-midi-outputs で一覧)。";
+        strFailures = TextUtf8(TextId::NoAudioDrivers);
+    strError = FormatText(TextId::SynthNoSoundFormat, {strFailures});
     ReleaseAll();
     return 1;
 }

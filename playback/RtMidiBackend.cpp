@@ -1,6 +1,8 @@
 // External MIDI ports through RtMidi on the ALSA sequencer.
 #include "playback/RtMidiBackend.h"
 
+#include "song/Texts.h"
+
 #include <RtMidi.h>
 
 #include <algorithm>
@@ -36,9 +38,9 @@ std::unique_ptr<RtMidiOut> MakeRtMidiOut(std::string& strError, std::string* pEr
             pOut->setErrorCallback(StoreRtMidiError, pErrorSink);
         return pOut;
     } catch (const RtMidiError& error) {
-        strError = "MIDI ポートを使えません: " + error.getMessage();
+        strError = FormatText(TextId::MidiPortUnusableFormat, {error.getMessage()});
     } catch (const std::exception& error) {
-        strError = std::string("MIDI ポートを使えません: ") + error.what();
+        strError = FormatText(TextId::MidiPortUnusableFormat, {error.what()});
     }
     return nullptr;
 }
@@ -52,11 +54,8 @@ std::string AlsaSequencerProblem() {
         return {};
     }
     if (errno == EACCES || errno == EPERM)
-        return "ALSA シーケンサー /dev/snd/seq を使う権限がないので外部 MIDI ポートは使えません。"
-               "ユーザーを audio グループに入れて、ログインし直してください。";
-    return "ALSA シーケンサーがありません (/dev/snd/seq がない) ので外部 MIDI ポートは使えません。"
-           "カーネルモジュール snd-seq を読み込む (modprobe snd-seq) か、内蔵シンセサイザーを"
-           "使ってください。";
+        return TextUtf8(TextId::AlsaSequencerNoPermission);
+    return TextUtf8(TextId::AlsaSequencerMissing);
 }
 
 bool AlsaSequencerAvailable() {
@@ -126,21 +125,19 @@ int CRtMidiBackend::Open(std::string& strError) {
             aPorts.push_back(pOut->getPortName(i));
         const int nPort = FindExternalMidiPort(aPorts, m_strPort);
         if (nPort < 0) {
-            strError =
-                "MIDI ポート \"" + m_strPort +
-                "\" が見つかりません。--list-midi-outputs で使えるポートを確かめてください。";
+            strError = FormatText(TextId::MidiPortNotFoundFormat, {m_strPort});
             return 1;
         }
         m_strLastError.clear();
         pOut->openPort(static_cast<unsigned int>(nPort), kClientName);
         if (!m_strLastError.empty() || !pOut->isPortOpen()) {
-            strError = "MIDI ポート \"" + aPorts[static_cast<size_t>(nPort)] +
-                       "\" を開けません: " + m_strLastError;
+            strError = FormatText(TextId::MidiPortOpenFailedFormat,
+                                  {aPorts[static_cast<size_t>(nPort)], m_strLastError});
             return 1;
         }
         m_strPortName = aPorts[static_cast<size_t>(nPort)];
     } catch (const std::exception& error) {
-        strError = std::string("MIDI ポートを開けません: ") + error.what();
+        strError = FormatText(TextId::MidiPortOpenErrorFormat, {error.what()});
         return 1;
     }
     m_pOut = std::move(pOut);

@@ -14,9 +14,9 @@
 #include "playback/MidiOutOptions.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
-#include "song/DocTexts.h"
 #include "song/FileAccess.h"
 #include "song/MelvoraDoc.h"
+#include "song/Texts.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ bool LoadSong(CMelvoraDoc& doc, const std::string& strSong, std::ostream& err) {
         return false;
     }
     if (CountAllNotes(doc) == 0) {
-        err << "melvora: " << strSong << ": 曲に音符がありません。\n";
+        err << "melvora: " << strSong << ": " << TextUtf8(TextId::SongHasNoNotes) << "\n";
         return false;
     }
     return true;
@@ -106,7 +106,8 @@ int ExportMidiCommand(const std::string& strSong, const std::string& strOut, std
         CompileStream(doc), doc.m_pPlayer->m_nTempo, doc.m_nProgram, g_nOctaveShift);
     std::string strError;
     if (WriteFileAtomically(strOut, file, strError) != 0) {
-        err << "melvora: " << strOut << ": MIDI ファイルを書き込めません (" << strError << ")。\n";
+        err << "melvora: " << strOut << ": "
+            << FormatText(TextId::MidiFileWriteFailedFormat, {strError}) << "\n";
         return 1;
     }
     return 0;
@@ -120,7 +121,8 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
         return 1;
     }
     if (std::string strWhy; strOut.empty() || !CanWriteOutput(strOut, strWhy)) {
-        err << "melvora: " << strOut << ": 音声ファイルを書き込めません (" << strWhy << ")。\n";
+        err << "melvora: " << strOut << ": "
+            << FormatText(TextId::AudioFileWriteFailedFormat, {strWhy}) << "\n";
         return 1;
     }
     Compile(doc);
@@ -154,7 +156,7 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     seq.RewindAll();
     seq.m_pMidiOut->SendShort(0xC0, doc.m_nProgram, 0);
     if (seq.Start() != 0) {
-        return fail("曲を再生できません。");
+        return fail(TextUtf8(TextId::SongPlayFailed));
     }
     const CSequencerTrack* pTrack = seq.GetTrack(0);
     const double dLength = pTrack && pTrack->m_uLength ? pTrack->m_uLength : 1.0;
@@ -162,12 +164,12 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     int nShownPercent = -1;
     while (seq.IsRunning()) {
         if (uMs >= kMaxRenderMs) {
-            return fail("曲が長すぎるため書き出せません。");
+            return fail(TextUtf8(TextId::SongTooLongToRender));
         }
         seq.RunTimerTick();
         ++uMs;
         if (pSynth->RenderAudio(1) != 0) {
-            return fail("音声ファイルに書き込めません。");
+            return fail(TextUtf8(TextId::AudioFileWriteFailed));
         }
         if (pProgress && pTrack && uMs % 100 == 0) {
             const int nPercent = static_cast<int>(100.0 * pTrack->m_uCursor / dLength);
@@ -178,16 +180,16 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
         }
     }
     if (pSynth->RenderAudio(RENDER_TAIL_MS) != 0) {
-        return fail("音声ファイルに書き込めません。");
+        return fail(TextUtf8(TextId::AudioFileWriteFailed));
     }
     if (seq.m_pMidiOut->Close() != 0) {
         std::remove(config.m_strAudioFile.c_str());
-        err << "melvora: " << strOut << ": 音声ファイルに書き込めません。\n";
+        err << "melvora: " << strOut << ": " << TextUtf8(TextId::AudioFileWriteFailed) << "\n";
         return 1;
     }
     if (std::rename(config.m_strAudioFile.c_str(), strOut.c_str()) != 0) {
         std::remove(config.m_strAudioFile.c_str());
-        err << "melvora: " << strOut << ": 音声ファイルを書き込めません。\n";
+        err << "melvora: " << strOut << ": " << TextUtf8(TextId::AudioFileNotWritten) << "\n";
         return 1;
     }
     if (pProgress) {
@@ -212,8 +214,8 @@ int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream
         return -1;
     }
     if (argc != 4) {
-        err << "使い方: melvora " << strOption << " 曲ファイル "
-            << (strOption == "--render" ? "出力.wav" : "出力.mid") << "\n";
+        err << TextUtf8(strOption == "--render" ? TextId::RenderUsage : TextId::ExportMidiUsage)
+            << "\n";
         return 2;
     }
     if (strOption == "--export-midi") {
@@ -222,11 +224,13 @@ int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream
     RenderStats stats;
     const int nResult = RenderCommand(argv[2], argv[3], err, ::isatty(2) ? &err : nullptr, &stats);
     if (nResult == 0) {
-        char szFigures[96];
-        std::snprintf(szFigures, sizeof szFigures, "%.1f 秒 (実時間の %.0f 倍の速さ)",
-                      stats.uAudioMs / 1000.0,
+        char szSeconds[32];
+        char szSpeed[32];
+        std::snprintf(szSeconds, sizeof szSeconds, "%.1f", stats.uAudioMs / 1000.0);
+        std::snprintf(szSpeed, sizeof szSpeed, "%.0f",
                       stats.dSeconds > 0 ? stats.uAudioMs / 1000.0 / stats.dSeconds : 0.0);
-        out << argv[3] << ": " << szFigures << "\n";
+        out << argv[3] << ": " << FormatText(TextId::RenderFiguresFormat, {szSeconds, szSpeed})
+            << "\n";
     }
     return nResult;
 }

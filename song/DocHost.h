@@ -16,7 +16,7 @@ enum : int {
 };
 
 // Messages the document shows. The text handed to the host is the finished
-// Japanese text (DocMessageText plus any detail such as a file name); the id
+// Japanese text (the message plus any detail such as a file name); the id
 // lets the host choose icon and buttons and lets tests see what was shown.
 enum class DocMessage {
     UnknownHeader,      // warning, OK: not a song file of this program

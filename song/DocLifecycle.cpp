@@ -3,17 +3,55 @@
 #include <algorithm>
 
 #include "playback/Sequencer.h"
-#include "song/DocTexts.h"
 #include "song/FileAccess.h"
 #include "song/MelvoraDoc.h"
 #include "song/SampleSong.h"
 #include "song/SongFile.h"
+#include "song/Texts.h"
 
 namespace {
 
 std::string FileNameOf(const std::string& strPath) {
     const size_t uSlash = strPath.find_last_of('/');
     return uSlash == std::string::npos ? strPath : strPath.substr(uSlash + 1);
+}
+
+// The text of a document message; detail (a file name, a system reason) is
+// appended on its own line when not empty.
+std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
+    TextId text = TextId::DocReadFailed;
+    switch (id) {
+    case DocMessage::UnknownHeader:
+        text = TextId::DocUnknownHeader;
+        break;
+    case DocMessage::ReadFailed:
+        text = TextId::DocReadFailed;
+        break;
+    case DocMessage::FileTruncated:
+        text = TextId::DocFileTruncated;
+        break;
+    case DocMessage::FileDamaged:
+        text = TextId::DocFileDamaged;
+        break;
+    case DocMessage::WriteFailed:
+        text = TextId::DocWriteFailed;
+        break;
+    case DocMessage::LegacySaveQuestion:
+        text = TextId::DocLegacySaveQuestion;
+        break;
+    case DocMessage::SampleQuestion:
+        text = TextId::DocSampleQuestion;
+        break;
+    case DocMessage::SampleDamaged:
+        text = TextId::DocSampleDamaged;
+        break;
+    }
+    std::string strText = TextUtf8(text);
+    if (!detail.empty()) {
+        strText += "\n";
+        strText += detail;
+    }
+    return strText;
 }
 
 // Commands the document disables while the keyboard display is on: file new,
@@ -51,7 +89,7 @@ void CMelvoraDoc::StateChanged() {
 }
 
 std::string CMelvoraDoc::GetTitle() const {
-    return m_strTitle.empty() ? std::string(UntitledTitle()) : m_strTitle;
+    return m_strTitle.empty() ? std::string(TextUtf8(TextId::UntitledTitle)) : m_strTitle;
 }
 
 bool CMelvoraDoc::IsCommandEnabled(int nId) const {
@@ -313,7 +351,7 @@ void CMelvoraDoc::LoadSampleSong(std::span<const uint8_t> bytes, int32_t nExpect
         return;
     }
     m_strPathName.clear();
-    m_strTitle = SampleSongTitle();
+    m_strTitle = TextUtf8(TextId::SampleSongTitle);
     g_bContinuousPlay = 0;
     if (m_pHost) {
         m_pHost->SetMeasureBarRange(1, song.nMeasures, 1);

@@ -1,5 +1,7 @@
 #include "song/FileAccess.h"
 
+#include "song/Texts.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,11 +56,11 @@ FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& b
         return FileReadResult::ReadError;
     }
     if (!S_ISREG(st.st_mode)) {
-        strError = S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "通常のファイルではありません";
+        strError = S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : TextUtf8(TextId::NotARegularFile);
         return FileReadResult::NotAFile;
     }
     if (static_cast<uint64_t>(st.st_size) > MAX_READ_FILE_SIZE) {
-        strError = "ファイルが大きすぎます";
+        strError = TextUtf8(TextId::FileTooLarge);
         return FileReadResult::TooLarge;
     }
     bytes.resize(static_cast<size_t>(st.st_size));

@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include "playback/Sequencer.h"
-#include "song/DocTexts.h"
 #include "song/FileAccess.h"
 #include "song/MelvoraDoc.h"
 #include "song/NoteRules.h"
 #include "song/SampleSong.h"
 #include "song/SongFile.h"
+#include "song/Texts.h"
 
 namespace fs = std::filesystem;
 
@@ -152,7 +152,7 @@ TEST_F(DocLifecycle, NewDocumentIsOneDefaultMeasure) {
     EXPECT_EQ(doc.m_pPlayer->m_nRangeFirst, 1);
     EXPECT_EQ(doc.m_pPlayer->m_nRangeLast, 1);
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_EQ(doc.GetTitle(), UntitledTitle());
+    EXPECT_EQ(doc.GetTitle(), TextUtf8(TextId::UntitledTitle));
     EXPECT_EQ(host.barLast, 1);
 }
 
@@ -316,7 +316,7 @@ TEST_F(DocLifecycle, SampleCommandAsksTwiceThenLoadsTheMinuet) {
     EXPECT_EQ(doc.m_bTriplet, 0);
     EXPECT_EQ(host.postedFileNew, 0);
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_EQ(doc.GetTitle(), SampleSongTitle());
+    EXPECT_EQ(doc.GetTitle(), TextUtf8(TextId::SampleSongTitle));
     EXPECT_TRUE(doc.GetPathName().empty());
     EXPECT_EQ(host.barLast, SAMPLE_SONG_MEASURE_COUNT);
 
@@ -324,7 +324,7 @@ TEST_F(DocLifecycle, SampleCommandAsksTwiceThenLoadsTheMinuet) {
     host.calls.clear();
     doc.OnFileSaveAs();
     EXPECT_EQ(host.calls, std::vector<std::string>{"save-dialog"});
-    EXPECT_EQ(host.proposedName, std::string(SampleSongTitle()) + ".mvr");
+    EXPECT_EQ(host.proposedName, std::string(TextUtf8(TextId::SampleSongTitle)) + ".mvr");
 }
 
 TEST_F(DocLifecycle, SampleQuestionCancelledLeavesANewSong) {

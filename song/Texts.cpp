@@ -1,0 +1,255 @@
+#include "song/Texts.h"
+
+#include <cstddef>
+#include <iterator>
+
+namespace {
+
+struct TextEntry {
+    TextId id;
+    const char* utf8;
+};
+
+// Every display text, in the order of TextId. Menu item texts are the program's own and stay as
+// they are.
+constexpr TextEntry kTexts[] = {
+    {TextId::AppName, "Melvora"},
+    {TextId::MessageCaption, "Melvora"},
+    {TextId::AlreadyRunning, "Melvora はすでに起動しています。"},
+    {TextId::AboutCaption, "Melvora のﾊﾞｰｼﾞｮﾝ情報"},
+    {TextId::AboutVersionFormat, "%1 ﾊﾞｰｼﾞｮﾝ %2"},
+    {TextId::AboutCopyright, "両手で弾くピアノ練習プログラム"},
+    {TextId::ButtonOk, "OK"},
+    {TextId::ButtonCancel, "ｷｬﾝｾﾙ"},
+    {TextId::MenuFile, "ﾌｧｲﾙ(&F)"},
+    {TextId::MenuFileNew, "新規作成(&N)\tCtrl+N"},
+    {TextId::MenuFileOpen, "開く(&O)...\tCtrl+O"},
+    {TextId::MenuFileSave, "上書き保存(&S)\tCtrl+S"},
+    {TextId::MenuFileSaveAs, "名前を付けて保存(&A)..."},
+    {TextId::MenuFileExit, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"},
+    {TextId::MenuView, "表示(&V)"},
+    {TextId::MenuViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)"},
+    {TextId::MenuViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"},
+    {TextId::MenuSample, "ｻﾝﾌﾟﾙ(&S)"},
+    {TextId::MenuHelp, "ﾍﾙﾌﾟ(&H)"},
+    {TextId::MenuHelpFinder, "ﾄﾋﾟｯｸの検索(&H)"},
+    {TextId::MenuHelpAbout, "Melvora のﾊﾞｰｼﾞｮﾝ情報(&A)..."},
+    {TextId::BandPlay, "演奏"},
+    {TextId::BandSettings, "設定"},
+    {TextId::BandMeasures, "小節"},
+    {TextId::BandEntry, "入力"},
+    {TextId::MeasureLabelInitial, "小節番号"},
+    {TextId::MeasureLabelFormat, "%1 小節"},
+    {TextId::MeasureBarTip, "小節の選択 (右端で小節を追加)"},
+    {TextId::StatusReady, "ﾚﾃﾞｨ"},
+    {TextId::IndicatorKana, "ｶﾅ"},
+    {TextId::IndicatorCaps, "CAP"},
+    {TextId::IndicatorNum, "NUM"},
+    {TextId::IndicatorScrl, "SCRL"},
+    {TextId::HelpCaption, "Melvora のﾍﾙﾌﾟ"},
+    {TextId::HelpText,
+     "Melvora は両手で弾くピアノ曲を小節ごとに入力し、鍵盤表示と運指を見ながら"
+     "演奏を聴くための練習プログラムです。\n\n"
+     "・楽譜の上をクリックすると音符を入力します。Shift+クリックで削除、"
+     "ダブルクリックで手と指番号を設定します。\n"
+     "・下の小節バーで小節を選びます。最後の小節で右矢印を押すと小節を追加します。\n"
+     "・再生ボタンで演奏し、鍵盤表示に切り替わります。楽譜編集ボタンで楽譜に戻ります。\n"
+     "・ﾂｰﾙ ﾊﾞｰのボタンにマウスを置くと、その機能が表示されます。"},
+    {TextId::MidiOpenFailed, "MIDI 出力を開けません。Melvora を終了します。"},
+    {TextId::SaveChangesFormat, "%1 への変更を保存しますか?"},
+    {TextId::OpenDialogCaption, "開く"},
+    {TextId::SaveDialogCaption, "名前を付けて保存"},
+    {TextId::IntegerRangeFormat, "%1 から %2 までの整数を入力してください。"},
+    {TextId::IntegerRequired, "整数を入力してください。"},
+    {TextId::PromptFileNew, "新規にﾌｧｲﾙを作成"},
+    {TextId::TipFileNew, "新規ﾌｧｲﾙ"},
+    {TextId::PromptFileOpen, "既存のﾌｧｲﾙを開く"},
+    {TextId::TipFileOpen, "開く"},
+    {TextId::PromptFileSave, "開いているﾌｧｲﾙを上書きして保存"},
+    {TextId::TipFileSave, "上書き保存"},
+    {TextId::PromptFileSaveAs, "開いているﾌｧｲﾙに名前を付けて保存"},
+    {TextId::TipFileSaveAs, "名前を付けて保存"},
+    {TextId::PromptAppAbout, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示"},
+    {TextId::TipAppAbout, "ﾊﾞｰｼﾞｮﾝ情報"},
+    {TextId::PromptAppExit, "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示"},
+    {TextId::TipAppExit, "終了"},
+    {TextId::PromptHelpFinder, "ﾍﾙﾌﾟの目次を表示"},
+    {TextId::TipHelpFinder, "ﾍﾙﾌﾟの目次"},
+    {TextId::PromptContextHelp, "ｸﾘｯｸしたﾎﾞﾀﾝ、ﾒﾆｭｰ、ｳｨﾝﾄﾞｳのﾍﾙﾌﾟを表示"},
+    {TextId::TipContextHelp, "ﾍﾙﾌﾟ"},
+    {TextId::PromptHelp, "ﾍﾙﾌﾟを表示"},
+    {TextId::TipHelp, "ﾍﾙﾌﾟ"},
+    {TextId::PromptViewToolbar, "ﾂｰﾙ ﾊﾞｰの表示/非表示"},
+    {TextId::TipViewToolbar, "ﾂｰﾙ ﾊﾞｰの表示切り替え"},
+    {TextId::PromptViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰの表示/非表示"},
+    {TextId::TipViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰの表示切り替え"},
+    {TextId::PromptSample, "ｻﾝﾌﾟﾙ曲を読み込む"},
+    {TextId::TipSample, "ｻﾝﾌﾟﾙ"},
+    {TextId::PromptPlay, "曲の最初から (続きから) 演奏"},
+    {TextId::TipPlay, "演奏"},
+    {TextId::PromptPlayRange, "指定した範囲の小節をくり返し演奏"},
+    {TextId::TipPlayRange, "範囲をくり返し演奏"},
+    {TextId::PromptPlayList, "複数の曲ﾌｧｲﾙを続けて演奏"},
+    {TextId::TipPlayList, "連続演奏"},
+    {TextId::PromptStop, "演奏を停止"},
+    {TextId::TipStop, "停止"},
+    {TextId::PromptMagnifier, "鍵盤表示の大きさを切り替え"},
+    {TextId::TipMagnifier, "鍵盤の拡大/縮小"},
+    {TextId::PromptScoreEdit, "鍵盤表示から楽譜の編集に戻る"},
+    {TextId::TipScoreEdit, "楽譜編集"},
+    {TextId::PromptClef, "小節の音部記号を設定"},
+    {TextId::TipClef, "音部記号"},
+    {TextId::PromptKeySignature, "小節の調号を設定"},
+    {TextId::TipKeySignature, "調号"},
+    {TextId::PromptTimeSignature, "小節の拍子を設定"},
+    {TextId::TipTimeSignature, "拍子"},
+    {TextId::PromptTempo, "曲のﾃﾝﾎﾟを設定"},
+    {TextId::TipTempo, "ﾃﾝﾎﾟ"},
+    {TextId::PromptInstrument, "楽器とｵｸﾀｰﾌﾞを設定"},
+    {TextId::TipInstrument, "楽器"},
+    {TextId::PromptMeasureDelete, "小節を削除"},
+    {TextId::TipMeasureDelete, "小節の削除"},
+    {TextId::PromptMeasureInsert, "小節を挿入"},
+    {TextId::TipMeasureInsert, "小節の挿入"},
+    {TextId::PromptMeasureCopy, "小節をｺﾋﾟｰ"},
+    {TextId::TipMeasureCopy, "小節のｺﾋﾟｰ"},
+    {TextId::PromptMeasureMove, "小節を移動"},
+    {TextId::TipMeasureMove, "小節の移動"},
+    {TextId::PromptNextPreview, "次の小節の始まりを表示"},
+    {TextId::TipNextPreview, "次の小節 (NEXT)"},
+    {TextId::PromptAccSharp, "入力する音符に ♯ を付ける"},
+    {TextId::TipAccSharp, "♯ (ｼｬｰﾌﾟ)"},
+    {TextId::PromptAccFlat, "入力する音符に ♭ を付ける"},
+    {TextId::TipAccFlat, "♭ (ﾌﾗｯﾄ)"},
+    {TextId::PromptAccNatural, "入力する音符に ♮ を付ける"},
+    {TextId::TipAccNatural, "♮ (ﾅﾁｭﾗﾙ)"},
+    {TextId::PromptAccNone, "入力する音符に臨時記号を付けない"},
+    {TextId::TipAccNone, "臨時記号なし"},
+    {TextId::PromptLenClear, "入力する音の長さを 0 にする"},
+    {TextId::TipLenClear, "長さをｸﾘｱ"},
+    {TextId::PromptLenHalf, "入力する音の長さに 2 分音符を加える"},
+    {TextId::TipLenHalf, "+2 分音符"},
+    {TextId::PromptLenQuarter, "入力する音の長さに 4 分音符を加える"},
+    {TextId::TipLenQuarter, "+4 分音符"},
+    {TextId::PromptLenEighth, "入力する音の長さに 8 分音符を加える"},
+    {TextId::TipLenEighth, "+8 分音符"},
+    {TextId::PromptLenSixteenth, "入力する音の長さに 16 分音符を加える"},
+    {TextId::TipLenSixteenth, "+16 分音符"},
+    {TextId::PromptLenThirtySecond, "入力する音の長さに 32 分音符を加える"},
+    {TextId::TipLenThirtySecond, "+32 分音符"},
+    {TextId::PromptTriplet, "3 連符の入力を切り替え"},
+    {TextId::TipTriplet, "3 連符"},
+    {TextId::DocUnknownHeader,
+     "このファイルは Melvora の曲ファイルではありません。新しい曲を開始します。"},
+    {TextId::DocReadFailed, "ファイルを読み込めません。"},
+    {TextId::DocFileTruncated,
+     "曲ファイルが途中で切れているため、読み込めません。現在の曲はそのままです。"},
+    {TextId::DocFileDamaged,
+     "曲ファイルが壊れているため、読み込めません。現在の曲はそのままです。"},
+    {TextId::DocWriteFailed, "曲を保存できませんでした。元のファイルは変更されていません。"},
+    {TextId::DocLegacySaveQuestion,
+     "この曲は古い形式のファイルから読み込まれました。新しい形式で保存すると、"
+     "古いバージョンでは開けなくなります。保存しますか?"},
+    {TextId::DocSampleQuestion, "サンプル曲を読み込みますか?"},
+    {TextId::DocSampleDamaged,
+     "サンプル曲が壊れているため、読み込めません。新しい曲を開始します。"},
+    {TextId::UntitledTitle, "無題"},
+    {TextId::SampleSongTitle, "サンプル曲 - メヌエット ト長調"},
+    {TextId::SongFileFilter, "Melvora 曲ファイル (*.mvr *.mvl);;すべてのファイル (*)"},
+    {TextId::NotARegularFile, "通常のファイルではありません"},
+    {TextId::FileTooLarge, "ファイルが大きすぎます"},
+    {TextId::SongHasNoNotes, "曲に音符がありません。"},
+    {TextId::MidiFileWriteFailedFormat, "MIDI ファイルを書き込めません (%1)。"},
+    {TextId::AudioFileWriteFailedFormat, "音声ファイルを書き込めません (%1)。"},
+    {TextId::SongPlayFailed, "曲を再生できません。"},
+    {TextId::SongTooLongToRender, "曲が長すぎるため書き出せません。"},
+    {TextId::AudioFileWriteFailed, "音声ファイルに書き込めません。"},
+    {TextId::AudioFileNotWritten, "音声ファイルを書き込めません。"},
+    {TextId::ExportMidiUsage, "使い方: melvora --export-midi 曲ファイル 出力.mid"},
+    {TextId::RenderUsage, "使い方: melvora --render 曲ファイル 出力.wav"},
+    {TextId::RenderFiguresFormat, "%1 秒 (実時間の %2 倍の速さ)"},
+    {TextId::SynthName, "内蔵シンセサイザー (FluidSynth)"},
+    {TextId::SoundFontNotFoundFormat,
+     "General MIDI のサウンドフォントが見つかりません。探した場所: %1。"
+     "パッケージ timgm6mb-soundfont か fluid-soundfont-gm を入れるか、"
+     "--soundfont でサウンドフォントのファイルを指定してください。"},
+    {TextId::SoundFontUnreadableFormat,
+     "サウンドフォント %1 を読めません (ファイルがないか読み取りが許されていません)。"
+     "--soundfont で別のファイルを指定してください。"},
+    {TextId::SynthSettingsFailed,
+     "シンセサイザーを初期化できません (FluidSynth の設定を作れません)。"},
+    {TextId::SynthInitFailedFormat, "シンセサイザーを初期化できません: %1"},
+    {TextId::SoundFontLoadFailedFormat,
+     "サウンドフォント %1 を読み込めません%2。"
+     "--soundfont で別の General MIDI サウンドフォントを指定してください。"},
+    {TextId::AudioFileOpenFailedFormat,
+     "音声ファイル %1 を作れません: %2。書き込める場所のパスを --audio-file で指定してください。"},
+    {TextId::AudioWriterThreadFailed, "音声ファイルに書き込むスレッドを起動できません。"},
+    {TextId::AudioDriverFailed, "起動できません"},
+    {TextId::ListSeparator, "、"},
+    {TextId::NoAudioDrivers,
+     "この FluidSynth には PulseAudio、PipeWire、ALSA のどのドライバもありません"},
+    {TextId::SynthNoSoundFormat,
+     "シンセサイザーの音を出せません。サウンドデバイスかサウンドサーバーが見つかりません。"
+     "試したオーディオドライバ: %1。"
+     "サウンドサーバー (PulseAudio か PipeWire) を起動するかサウンドデバイスを"
+     "つないでください。音を出さずに使うには --audio-file で WAV ファイルに録音するか、"
+     "--midi-out で外部 MIDI ポートを選んでください (--list-midi-outputs で一覧)。"},
+    {TextId::MidiPortUnusableFormat, "MIDI ポートを使えません: %1"},
+    {TextId::AlsaSequencerNoPermission,
+     "ALSA シーケンサー /dev/snd/seq を使う権限がないので外部 MIDI ポートは使えません。"
+     "ユーザーを audio グループに入れて、ログインし直してください。"},
+    {TextId::AlsaSequencerMissing,
+     "ALSA シーケンサーがありません (/dev/snd/seq がない) ので外部 MIDI ポートは使えません。"
+     "カーネルモジュール snd-seq を読み込む (modprobe snd-seq) か、内蔵シンセサイザーを"
+     "使ってください。"},
+    {TextId::MidiPortNotFoundFormat,
+     "MIDI ポート \"%1\" が見つかりません。--list-midi-outputs で使えるポートを確かめてください。"},
+    {TextId::MidiPortOpenFailedFormat, "MIDI ポート \"%1\" を開けません: %2"},
+    {TextId::MidiPortOpenErrorFormat, "MIDI ポートを開けません: %1"},
+};
+
+constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);
+
+// The table holds one non-empty text per id, at the index of its id.
+constexpr bool TableMatchesIds() {
+    if (std::size(kTexts) != kTextCount) {
+        return false;
+    }
+    for (size_t i = 0; i < kTextCount; ++i) {
+        if (kTexts[i].id != static_cast<TextId>(i) || kTexts[i].utf8[0] == '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(TableMatchesIds(), "every TextId needs its text, in the order of the enum");
+
+} // namespace
+
+const char* TextUtf8(TextId id) {
+    const auto uIndex = static_cast<size_t>(id);
+    return uIndex < kTextCount ? kTexts[uIndex].utf8 : "";
+}
+
+std::string FormatUtf8(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    std::string result;
+    result.reserve(pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
+            pattern[i + 1] <= '9') {
+            const auto uArg = static_cast<size_t>(pattern[i + 1] - '1');
+            if (uArg < args.size()) {
+                result += args.begin()[uArg];
+                ++i;
+                continue;
+            }
+        }
+        result += pattern[i];
+    }
+    return result;
+}
+
+std::string FormatText(TextId id, std::initializer_list<std::string_view> args) {
+    return FormatUtf8(TextUtf8(id), args);
+}
