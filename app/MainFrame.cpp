@@ -28,13 +28,13 @@
 namespace {
 
 // Buttons of the five tool bars (0 = separator) and the bitmap strip of each.
-struct ToolBarSpec {
+struct ToolBarLayout {
     const char* bitmap;
     std::vector<int> buttons;
     TextId caption; // AppName: no caption
 };
 
-const ToolBarSpec kToolBars[] = {
+const ToolBarLayout kToolBars[] = {
     {":/bitmaps/128.png",
      {cmd::ID_FILE_NEW, cmd::ID_FILE_OPEN, cmd::ID_FILE_SAVE, cmd::ID_APP_ABOUT,
       cmd::ID_CONTEXT_HELP},
@@ -147,7 +147,7 @@ void CMainFrame::CreateMenus() {
 
 bool CMainFrame::CreateToolBars() {
     for (int i = 0; i < 5; ++i) {
-        const ToolBarSpec& spec = kToolBars[i];
+        const ToolBarLayout& barLayout = kToolBars[i];
         if (i == 4) {
             addToolBarBreak(Qt::TopToolBarArea);
         }
@@ -159,16 +159,16 @@ bool CMainFrame::CreateToolBars() {
         toolBar->setFloatable(false);
         // Every band has a gripper except the one of the entry tools.
         toolBar->setMovable(i != 4);
-        if (spec.caption != TextId::AppName) {
-            toolBar->setWindowTitle(Text(spec.caption));
-            auto* caption = new QLabel(Text(spec.caption), toolBar);
+        if (barLayout.caption != TextId::AppName) {
+            toolBar->setWindowTitle(Text(barLayout.caption));
+            auto* caption = new QLabel(Text(barLayout.caption), toolBar);
             caption->setObjectName(QStringLiteral("caption"));
             caption->setContentsMargins(2, 0, 4, 0);
             toolBar->addWidget(caption);
         }
-        const QPixmap strip(QString::fromLatin1(spec.bitmap));
+        const QPixmap strip(QString::fromLatin1(barLayout.bitmap));
         int cell = 0;
-        for (int id : spec.buttons) {
+        for (int id : barLayout.buttons) {
             if (id == 0) {
                 toolBar->addSeparator();
                 continue;
