@@ -13,6 +13,9 @@
 
 namespace {
 
+// Output gain of the embedded synthesizer (FluidSynth range 0-10).
+constexpr double kSynthGain = 0.5;
+
 // FluidSynth reports through a process-wide log function. While a synthesizer opens, its
 // error messages are collected so that the reason reaches the user; otherwise they are
 // dropped (the program reports failures itself).
@@ -181,6 +184,9 @@ int CFluidSynthBackend::Open(std::string& strError) {
         return 1;
     }
     fluid_settings_setnum(m_pImpl->pSettings, "synth.sample-rate", m_config.m_nSampleRate);
+    // FluidSynth's default gain (0.2) leaves a solo piano some 20 dB below full scale; this
+    // level plays at a normal loudness and still leaves room for full chords in both hands.
+    fluid_settings_setnum(m_pImpl->pSettings, "synth.gain", kSynthGain);
     fluid_settings_setint(m_pImpl->pSettings, "synth.threadsafe-api", 1);
     if (!m_config.m_strAudioFile.empty())
         fluid_settings_setint(m_pImpl->pSettings, "synth.cpu-cores", 1);
