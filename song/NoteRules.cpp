@@ -126,6 +126,8 @@ bool MeasureHasNumber(const MeasureRec* pMeasure, NoteField field, int32_t numbe
 }
 
 // Gives B and every later note of its measure carrying B's number a fresh number.
+// The cut-off part of a chain that goes on past the bar line takes its continuation
+// in the next measure along, so that the notes there do not join the part before B.
 void RenumberFrom(NoteRec* pB, NoteField field) {
     int8_t old = pB->*field;
     int8_t fresh = FreshNumber(pB->measure, field);
@@ -133,6 +135,10 @@ void RenumberFrom(NoteRec* pB, NoteField field) {
     for (NoteRec* p = pB->next; p; p = p->next)
         if (p->*field == old)
             p->*field = fresh;
+    if (old > 0 && pB->measure->next)
+        for (NoteRec* p = pB->measure->next->firstNote; p; p = p->next)
+            if (p->*field == -old)
+                p->*field = static_cast<int8_t>(-fresh);
 }
 
 bool Joined(const NoteRec* pA, const NoteRec* pB, NoteField field) {
