@@ -132,8 +132,10 @@ void AddNoteEvents(std::vector<PlayEvent>& events, const NoteRec* n, int64_t bas
     int64_t step = 0;
     int32_t direction = 1;
     if (n->glideGroup == -1) {
+        // A staccato note of no length (only a damaged file holds one) still ends no
+        // earlier than it starts, so that its key up never comes before its key down.
         if (n->staccato == 1)
-            end -= std::max<int64_t>(length / 3, 1);
+            end = std::max(start, end - std::max<int64_t>(length / 3, 1));
     } else if (const NoteRec* partner = GlidePartner(n)) {
         const int64_t c = std::abs(int64_t{partner->pitch} - n->pitch);
         // A run spans at most the MIDI note range; larger gaps only come from damaged pitches.

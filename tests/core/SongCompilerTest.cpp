@@ -203,7 +203,7 @@ TEST(SongCompiler, CompileFillsTheSequencerTrack) {
 TEST(SongCompiler, StaccatoShortensByAThirdButAtLeastOne) {
     struct Case {
         int32_t length, sounds;
-    } cases[] = {{36, 24}, {9, 6}, {3, 2}, {2, 1}, {1, 0}};
+    } cases[] = {{36, 24}, {9, 6}, {3, 2}, {2, 1}, {1, 0}, {0, 0}};
     for (const Case& c : cases) {
         CMelvoraDoc doc;
         Add(doc.m_pFirstMeasure, {60, 0, c.length})->staccato = 1;
