@@ -2,6 +2,7 @@
 
 #include "playback/SongCompiler.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -52,7 +53,10 @@ public:
     void Bytes(std::initializer_list<uint8_t> bytes) {
         m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     }
+    // The set-tempo payload has 24 bits: a slower quarter note (a damaged tempo
+    // below 8 beats per minute, halved) is held at the slowest tempo a file can carry.
     void Tempo(uint32_t delta, uint32_t uMicroseconds) {
+        uMicroseconds = std::min<uint32_t>(uMicroseconds, 0xFFFFFF);
         Delta(delta);
         Bytes({0xFF, 0x51, 0x03, static_cast<uint8_t>(uMicroseconds >> 16),
                static_cast<uint8_t>(uMicroseconds >> 8), static_cast<uint8_t>(uMicroseconds)});

@@ -138,3 +138,22 @@ TEST(MidiFileExport, HalfSpeedSectionsBecomeTempoChangesAndSoftStrikesStay) {
     EXPECT_TRUE(has({1765, "off 67 127"}));
     EXPECT_TRUE(has({1765, "tempo 545000"}));
 }
+
+TEST(MidiFileExport, TempoTooSlowForTheFileIsHeldAtTheSlowestItCanCarry) {
+    CMelvoraDoc doc;
+    NoteRec* n = Note(doc.m_pFirstMeasure, 60, 0, 72);
+    n->halfSpeed = 1;
+    // Tempo 5: 12 s to the quarter note, 24 s at half speed; the 24-bit field
+    // would wrap to a fast tempo.
+    const std::vector<MidiEvent> events =
+        ParseMidiFile(BuildStandardMidiFile(CompileStream(doc), 5, 0, 0));
+    std::vector<std::string> tempos;
+    for (const MidiEvent& e : events) {
+        if (e.what.rfind("tempo ", 0) == 0) {
+            tempos.push_back(e.what);
+        }
+    }
+    const std::vector<std::string> expected = {"tempo 12000000", "tempo 16777215",
+                                               "tempo 12000000"};
+    EXPECT_EQ(tempos, expected);
+}
