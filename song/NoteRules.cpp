@@ -172,6 +172,12 @@ int JoinNotes(NoteRec* pA, NoteRec* pB, NoteField field) {
         for (NoteRec* p = pB->measure->firstNote; p; p = p->next)
             if (p->*field == o)
                 p->*field = theirs;
+    // A chain absorbed within one measure takes its continuation in the next measure
+    // along; otherwise the notes there would continue a chain that no longer exists.
+    if (bSame && o > 0 && pB->measure->next)
+        for (NoteRec* p = pB->measure->next->firstNote; p; p = p->next)
+            if (p->*field == -o)
+                p->*field = static_cast<int8_t>(-c);
     return LINK_DONE;
 }
 
