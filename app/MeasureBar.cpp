@@ -5,7 +5,10 @@
 #include "app/Texts.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 namespace {
@@ -90,6 +93,38 @@ bool CMeasureBar::eventFilter(QObject* watched, QEvent* event) {
         if (steps != 0) {
             m_pScroll->triggerAction(steps < 0 ? QAbstractSlider::SliderSingleStepAdd
                                                : QAbstractSlider::SliderSingleStepSub);
+        }
+        return true;
+    }
+    // A scroll bar whose range holds one measure ignores its arrows, but the arrows must still
+    // work there: line right on the only measure appends the next one, and in the keyboard
+    // display any arrow restarts playback.
+    if (watched == m_pScroll && event->type() == QEvent::MouseButtonPress &&
+        m_pScroll->minimum() == m_pScroll->maximum()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) {
+            return false;
+        }
+        QStyleOptionSlider opt;
+        opt.initFrom(m_pScroll);
+        opt.subControls = QStyle::SC_All;
+        opt.orientation = m_pScroll->orientation();
+        if (opt.orientation == Qt::Horizontal) {
+            opt.state |= QStyle::State_Horizontal;
+        }
+        opt.minimum = m_pScroll->minimum();
+        opt.maximum = m_pScroll->maximum();
+        opt.sliderPosition = m_pScroll->sliderPosition();
+        opt.sliderValue = m_pScroll->value();
+        opt.singleStep = m_pScroll->singleStep();
+        opt.pageStep = m_pScroll->pageStep();
+        opt.upsideDown = m_pScroll->invertedAppearance();
+        const QStyle::SubControl hit = m_pScroll->style()->hitTestComplexControl(
+            QStyle::CC_ScrollBar, &opt, mouse->position().toPoint(), m_pScroll);
+        if (hit == QStyle::SC_ScrollBarAddLine) {
+            m_pScroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        } else if (hit == QStyle::SC_ScrollBarSubLine) {
+            m_pScroll->triggerAction(QAbstractSlider::SliderSingleStepSub);
         }
         return true;
     }

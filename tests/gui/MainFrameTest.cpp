@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -195,6 +196,33 @@ TEST_F(ShellTest, LineRightAppendsOnlyWhenTheLastMeasureIsUsed) {
     Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(Doc().m_pCurMeasure->number, 3);
     EXPECT_EQ(CountMeasures(Doc()), 3);
+}
+
+TEST_F(ShellTest, ArrowClicksWorkOnASongOfOneMeasure) {
+    ASSERT_TRUE(Start());
+    QScrollBar& sb = Scroll();
+    const QPoint rightArrow(sb.width() - 3, sb.height() / 2);
+
+    // Keyboard display: the right arrow restarts playback at the only measure.
+    AddNote(Doc(), 0, 72);
+    CSequencer& player = *Doc().m_pPlayer;
+    player.SetExternalClock(true);
+    ASSERT_EQ(Compile(Doc()), 0);
+    Doc().m_bKeyboardView = 1;
+    QTest::mouseClick(&sb, Qt::LeftButton, {}, rightArrow);
+    EXPECT_TRUE(player.IsRunning());
+    EXPECT_EQ(sb.value(), 1);
+    Frame().OnCommand(cmd::ID_SCORE_EDIT);
+
+    // Score editing: the right arrow appends measure 2 after the used measure 1.
+    QTest::mouseClick(&sb, Qt::LeftButton, {}, rightArrow);
+    ASSERT_EQ(CountMeasures(Doc()), 2);
+    EXPECT_EQ(Doc().m_pCurMeasure->number, 2);
+    EXPECT_EQ(sb.maximum(), 2);
+    EXPECT_EQ(sb.value(), 2);
+    QTest::mouseClick(&sb, Qt::LeftButton, {}, QPoint(3, sb.height() / 2));
+    EXPECT_EQ(Doc().m_pCurMeasure->number, 1);
+    EXPECT_EQ(CountMeasures(Doc()), 2);
 }
 
 TEST_F(ShellTest, PageAndThumbChooseMeasuresWithoutAppending) {
