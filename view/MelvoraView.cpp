@@ -121,6 +121,10 @@ void CMelvoraView::OnScoreEdit() {
         pPlayer->Stop();
         pPlayer->m_nRate = 480;
     }
+    // Measure markers the sequencer reached before it stopped may still wait in the queue: take
+    // them now, so that the score shows, and the next edit goes to, the measure where playback
+    // stood, not one that becomes current behind the drawn score.
+    QCoreApplication::sendPostedEvents(this, kSeqMeasureEvent);
     if (m_pFrame && m_pFrame->MeasureBar() && m_pDoc->m_pCurMeasure) {
         m_pFrame->MeasureBar()->SetScrollPos(m_pDoc->m_pCurMeasure->number);
     }

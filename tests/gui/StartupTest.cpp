@@ -104,6 +104,21 @@ TEST_F(ShellTest, ScoreEditCommandStopsPlaybackAndShowsWherePlaybackStood) {
     EXPECT_GE(m_pRecording->Count(RecordedMidiEvent::Kind::Reset), 1u);
 }
 
+TEST_F(ShellTest, ScoreEditCommandTakesMeasureMarkersStillQueued) {
+    ASSERT_TRUE(Start());
+    AppendMeasure(Doc());
+    AppendMeasure(Doc());
+    Bar().SetScrollRange(1, 3);
+    Doc().m_bKeyboardView = 1;
+    // Playback reached measure 3 just before the score-edit command stopped it.
+    Doc().m_pPlayer->m_pView->OnSeqMeasure(3);
+    Frame().OnCommand(cmd::ID_SCORE_EDIT);
+    EXPECT_EQ(Doc().m_pCurMeasure->number, 3);
+    EXPECT_EQ(Scroll().value(), 3);
+    // The score drawn is that of measure 3.
+    EXPECT_EQ(Bar().Label()->text(), "3 小節");
+}
+
 TEST_F(ShellTest, MagnifierSwitchesTheKeyboardPictureAndResizeRecentres) {
     ASSERT_TRUE(Start());
     ASSERT_EQ(g_nKeyboardScale, 1);
