@@ -47,6 +47,9 @@ CMeasureBar::CMeasureBar(QWidget* parent) : QWidget(parent) {
     m_pScroll->setValue(1);
     connect(m_pScroll, &QScrollBar::actionTriggered, this, &CMeasureBar::OnAction);
     m_pScroll->installEventFilter(this);
+    // The scroll bar's own context menu would move it ("scroll here") without telling the frame,
+    // leaving the bar on another measure than the one shown.
+    m_pScroll->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(m_pScroll, &QScrollBar::sliderMoved, this,
             [this](int nPos) { emit HScroll(SB_THUMBTRACK, nPos); });
     connect(m_pScroll, &QScrollBar::sliderReleased, this,

@@ -5,15 +5,19 @@
 #include "song/NoteRules.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -223,6 +227,27 @@ TEST_F(ShellTest, ArrowClicksWorkOnASongOfOneMeasure) {
     QTest::mouseClick(&sb, Qt::LeftButton, {}, QPoint(3, sb.height() / 2));
     EXPECT_EQ(Doc().m_pCurMeasure->number, 1);
     EXPECT_EQ(CountMeasures(Doc()), 2);
+}
+
+TEST_F(ShellTest, TheBarAlwaysPointsAtTheMeasureShown) {
+    ASSERT_TRUE(Start());
+    for (int i = 0; i < 4; ++i) {
+        AppendMeasure(Doc());
+    }
+    Bar().SetScrollRange(1, 5);
+    // The scroll bar's own context menu ("scroll here") must not move the bar behind the
+    // frame's back: choose its first entry if there is a menu at all.
+    QTimer::singleShot(0, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menu->setActiveAction(menu->actions().first());
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    const QPoint atEnd(Scroll().width() - 30, Scroll().height() / 2);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, atEnd, Scroll().mapToGlobal(atEnd));
+    QApplication::sendEvent(&Scroll(), &e);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Scroll().value(), Doc().m_pCurMeasure->number);
 }
 
 TEST_F(ShellTest, PageAndThumbChooseMeasuresWithoutAppending) {
