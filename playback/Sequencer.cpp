@@ -99,7 +99,7 @@ void CSequencerTrack::SeekToMeasure(int nMeasure) {
 
 void CSequencerTrack::Arm() {
     m_bFinished = false;
-    if (m_uLength <= m_uCursor && m_pOwner)
+    if (AtEnd() && m_pOwner)
         m_pOwner->TrackFinished();
 }
 
@@ -559,7 +559,7 @@ bool CSequencer::AnyTrackAtEnd() {
     bool bAtEnd = false;
     WithTracks([&] {
         for (auto& pTrack : m_pTracks) {
-            if (pTrack->m_uCursor >= pTrack->m_uLength)
+            if (pTrack->AtEnd())
                 bAtEnd = true;
         }
     });

@@ -75,6 +75,9 @@ public:
     void RewindToRange();
     void SeekToMeasure(int nMeasure);
     void Arm();
+    // The cursor has reached the end of the readable stream (m_uLength, or the bytes actually
+    // held if m_uLength claims more).
+    bool AtEnd() const { return m_uCursor >= StreamEnd(); }
     void Advance(int nTicks);
     int SetRangePositions();
     void BuildMeasureTable();

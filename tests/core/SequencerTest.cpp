@@ -526,6 +526,11 @@ TEST_P(SequencerDamagedStream, StopsTheTrackCleanly) {
     EXPECT_TRUE(pTrack->m_bFinished);
     EXPECT_EQ(rig.pRec->ShortMessages().size(), GetParam().uShortsBeforeDamage);
     EXPECT_EQ(rig.log.Ends(), 1);
+    // The stopped track counts as played through: a start without rewinding ends at once
+    // instead of running silently for ever.
+    EXPECT_TRUE(rig.seq.AnyTrackAtEnd());
+    EXPECT_EQ(rig.seq.Start(), 2);
+    EXPECT_EQ(rig.log.Ends(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
