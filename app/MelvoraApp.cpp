@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 CMelvoraApp::CMelvoraApp(QString lockPath) : m_lock(std::move(lockPath)) {}
@@ -26,6 +27,16 @@ CMelvoraApp::~CMelvoraApp() {
 
 bool CMelvoraApp::InitInstance(const QString& strFile) {
     if (!m_lock.Lock(100)) {
+        if (m_lock.OpenError() != 0) {
+            // No lock file can be made (an unusable runtime folder): say so, rather than
+            // claiming that another copy runs.
+            ShowMessageBox(
+                nullptr,
+                Text(TextId::LockFileFailedFormat)
+                    .arg(m_lock.Path(), QString::fromLocal8Bit(std::strerror(m_lock.OpenError()))),
+                QMessageBox::Warning, QMessageBox::Ok);
+            return false;
+        }
         // Another copy is running: tell the user and end without a window.
         ShowMessageBox(nullptr, Text(TextId::AlreadyRunning), QMessageBox::NoIcon, QMessageBox::Ok);
         return false;

@@ -15,8 +15,13 @@ public:
     CSingleInstanceLock(const CSingleInstanceLock&) = delete;
     CSingleInstanceLock& operator=(const CSingleInstanceLock&) = delete;
 
-    // Tries to take the lock for at most timeoutMs milliseconds. True when it is held.
+    // Tries to take the lock for at most timeoutMs milliseconds. True when it is held. False
+    // when another copy holds it, or when the lock file cannot be opened at all (OpenError()
+    // then says why).
     bool Lock(int timeoutMs = 100);
+    // errno of the last failed attempt to open the lock file; 0 when the file opened (a false
+    // Lock() then means that another copy holds the lock).
+    int OpenError() const { return m_nOpenError; }
     void Unlock();
     bool IsLocked() const { return m_nFd >= 0; }
     const QString& Path() const { return m_strPath; }
@@ -24,4 +29,5 @@ public:
 private:
     QString m_strPath;
     int m_nFd = -1;
+    int m_nOpenError = 0;
 };

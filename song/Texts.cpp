@@ -16,6 +16,8 @@ constexpr TextEntry kTexts[] = {
     {TextId::AppName, "Melvora"},
     {TextId::MessageCaption, "Melvora"},
     {TextId::AlreadyRunning, "Melvora はすでに起動しています。"},
+    {TextId::LockFileFailedFormat,
+     "Melvora を起動できません。ロックファイル %1 を作成できません (%2)。"},
     {TextId::AboutCaption, "Melvora のﾊﾞｰｼﾞｮﾝ情報"},
     {TextId::AboutVersionFormat, "%1 ﾊﾞｰｼﾞｮﾝ %2"},
     {TextId::AboutCopyright, "両手で弾くピアノ練習プログラム"},

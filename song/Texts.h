@@ -12,6 +12,7 @@ enum class TextId {
     AppName,
     MessageCaption,
     AlreadyRunning,
+    LockFileFailedFormat,
     // About box
     AboutCaption,
     AboutVersionFormat,

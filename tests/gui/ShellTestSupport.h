@@ -43,7 +43,10 @@ protected:
         return m_pApp->InitInstance(file);
     }
 
-    QString LockPath() const { return m_dir.filePath(QStringLiteral("melvora.lock")); }
+    QString LockPath() const {
+        return m_strLockPath.isEmpty() ? m_dir.filePath(QStringLiteral("melvora.lock"))
+                                       : m_strLockPath;
+    }
     CMainFrame& Frame() { return *m_pApp->MainFrame(); }
     CMelvoraDoc& Doc() { return *m_pApp->Document(); }
     CMeasureBar& Bar() { return *Frame().MeasureBar(); }
@@ -56,6 +59,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_strLockPath; // when set, the lock file used instead of the private default
     std::shared_ptr<CMidiRecording> m_pRecording;
     std::unique_ptr<CMelvoraApp> m_pApp;
     std::vector<MessageBoxRequest> m_boxes;

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/CommandIds.h"
+#include "app/Texts.h"
 #include "app/SingleInstanceLock.h"
 #include "view/KeyboardDisplay.h"
 
@@ -59,6 +60,18 @@ TEST_F(ShellTest, ASecondCopyTellsTheUserAndEndsWithoutAWindow) {
     m_boxes.clear();
     EXPECT_TRUE(Start());
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ShellTest, ALockFileThatCannotBeMadeIsReportedAsSuch) {
+    // A lock folder that does not exist: no other copy is running, and the message must not
+    // claim that one is.
+    m_strLockPath = m_dir.filePath(QStringLiteral("missing/melvora.lock"));
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(m_pApp->Lock().OpenError(), ENOENT);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_NE(m_boxes[0].text, Text(TextId::AlreadyRunning));
+    EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("missing/melvora.lock")));
 }
 
 TEST_F(ShellTest, AMidiOutputThatCannotOpenEndsTheProgramWithAWarning) {
