@@ -21,8 +21,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
+#include <QWindow>
 #include <vector>
 
 namespace {
@@ -280,15 +282,37 @@ void CMainFrame::ApplyFrameGeometry() {
 
 void CMainFrame::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    // The placed size is that of the whole window, decorations included.
+    // The placed size is that of the whole window, decorations included. A window manager
+    // tells the size of its decorations only some time after the window is first shown, so
+    // look again for a short while (without a window manager there are none, and nothing
+    // changes).
     if (!m_bFrameAdjusted && m_rectPlaced.isValid()) {
         m_bFrameAdjusted = true;
-        const QSize extra = frameGeometry().size() - geometry().size();
-        if (!extra.isEmpty()) {
-            resize(m_rectPlaced.size() - extra);
+        if (!FitPlacedFrame()) {
+            m_nFrameChecksLeft = 20;
+            auto* timer = new QTimer(this);
+            timer->setInterval(50);
+            connect(timer, &QTimer::timeout, this, [this, timer] {
+                if (FitPlacedFrame() || --m_nFrameChecksLeft <= 0) {
+                    timer->deleteLater();
+                }
+            });
+            timer->start();
         }
-        move(m_rectPlaced.topLeft());
     }
+}
+
+// Makes the whole window, decorations included, fill the placed rectangle. False while the
+// size of the decorations is not known.
+bool CMainFrame::FitPlacedFrame() {
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull()) {
+        return false;
+    }
+    resize(m_rectPlaced.size() -
+           QSize(margins.left() + margins.right(), margins.top() + margins.bottom()));
+    move(m_rectPlaced.topLeft());
+    return true;
 }
 
 void CMainFrame::UpdateTitle() {

@@ -70,6 +70,7 @@ private:
     void ShowHelp();
     void OnAbout();
     void ApplyFrameGeometry();
+    bool FitPlacedFrame();
 
     CMelvoraDoc* m_pDoc;
     QStatusBar* m_pStatusBar = nullptr;
@@ -80,4 +81,5 @@ private:
     QHash<int, QAction*> m_actions;
     QRect m_rectPlaced;
     bool m_bFrameAdjusted = false;
+    int m_nFrameChecksLeft = 0; // further looks for the window manager's decorations
 };
