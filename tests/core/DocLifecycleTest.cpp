@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ScratchDir.h"
 #include "playback/Sequencer.h"
 #include "song/FileAccess.h"
 #include "song/MelvoraDoc.h"
@@ -77,19 +78,11 @@ public:
 class DocLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("melvora-doc-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         doc.SetHost(&host);
         g_nOctaveShift = 0;
     }
-    void TearDown() override {
-        fs::remove_all(dir);
-        g_nOctaveShift = 0;
-    }
-    std::string Path(const char* name) const { return (dir / name).string(); }
+    void TearDown() override { g_nOctaveShift = 0; }
+    std::string Path(const char* name) const { return scratch.File(name); }
     static std::vector<uint8_t> ReadAll(const std::string& path) {
         std::vector<uint8_t> bytes;
         std::string err;
@@ -115,7 +108,7 @@ protected:
         return path;
     }
 
-    fs::path dir;
+    ScratchDir scratch{"melvora-doc"};
     FakeHost host;
     CMelvoraDoc doc;
 };
@@ -297,7 +290,7 @@ TEST_F(DocLifecycle, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{9, 9, 9}));
     EXPECT_TRUE(doc.IsModified());
     int files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) {
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch.path())) {
         ++files;
     }
     EXPECT_EQ(files, 1); // no temporary file left behind

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "ScratchDir.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
 #include "playback/SongCommands.h"
@@ -18,15 +19,7 @@ namespace {
 
 class SongCommands : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("melvora-cmd-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const char* name) const { return (dir / name).string(); }
+    std::string Path(const char* name) const { return scratch.File(name); }
     // A song of one quarter note (middle C) at tempo 120, saved to a file.
     std::string OneNoteSong(const char* name, bool bWithNote = true) {
         CMelvoraDoc doc;
@@ -42,7 +35,7 @@ protected:
         WriteFileAtomically(Path(name), doc.SerializeSong(), err);
         return Path(name);
     }
-    fs::path dir;
+    ScratchDir scratch{"melvora-cmd"};
 };
 
 int32_t Le(const std::vector<uint8_t>& b, size_t pos, int n) {
