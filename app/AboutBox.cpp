@@ -1,6 +1,6 @@
 #include "app/AboutBox.h"
 
-#include "app/Texts.h"
+#include "ui/Texts.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // program and an OK button.
 #pragma once
 
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 class CAboutBox : public CTemplateDialog {
     Q_OBJECT

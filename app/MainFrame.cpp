@@ -1,14 +1,14 @@
 #include "app/MainFrame.h"
 
 #include "app/AboutBox.h"
-#include "app/CommandIds.h"
-#include "app/DialogTemplate.h"
-#include "app/FileDialogs.h"
 #include "app/MeasureBar.h"
-#include "app/MessageBox.h"
-#include "app/Texts.h"
-#include "song/MelvoraDoc.h"
+#include "document/MelvoraDoc.h"
 #include "song/NoteRules.h"
+#include "ui/CommandIds.h"
+#include "ui/DialogTemplate.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBox.h"
+#include "ui/Texts.h"
 #include "view/MelvoraView.h"
 
 #include <QAction>

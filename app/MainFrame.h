@@ -3,7 +3,7 @@
 // OnCommand routes it to the view, then the document side, then the frame and the application.
 #pragma once
 
-#include "song/DocHost.h"
+#include "document/DocHost.h"
 
 #include <QHash>
 #include <QMainWindow>

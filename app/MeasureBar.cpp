@@ -1,8 +1,8 @@
 #include "app/MeasureBar.h"
 
-#include "app/CommandIds.h"
-#include "app/DialogTemplate.h"
-#include "app/Texts.h"
+#include "ui/CommandIds.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Texts.h"
 
 #include <QLabel>
 #include <QMouseEvent>

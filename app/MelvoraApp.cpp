@@ -1,12 +1,12 @@
 #include "app/MelvoraApp.h"
 
-#include "app/DialogTemplate.h"
 #include "app/MainFrame.h"
-#include "app/MessageBox.h"
-#include "app/Texts.h"
+#include "document/MelvoraDoc.h"
+#include "document/SongCommands.h"
 #include "playback/MidiOutOptions.h"
-#include "playback/SongCommands.h"
-#include "song/MelvoraDoc.h"
+#include "ui/DialogTemplate.h"
+#include "ui/MessageBox.h"
+#include "ui/Texts.h"
 #include "view/MelvoraView.h"
 
 #include <QApplication>

@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "document/SampleSong.h"
+#include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
-#include "playback/SongCommands.h"
 #include "song/FileAccess.h"
-#include "song/SampleSong.h"
 
 namespace {
 

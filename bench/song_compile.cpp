@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "document/MelvoraDoc.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
-#include "song/MelvoraDoc.h"
 #include "song/NoteRules.h"
 #include "song/SongModel.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "document/MelvoraDoc.h"
 #include "song/FileAccess.h"
-#include "song/MelvoraDoc.h"
 #include "song/SongFile.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The embedded FluidSynth synthesizer.
 #include "playback/FluidSynthBackend.h"
 
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>

@@ -1,7 +1,7 @@
 // External MIDI ports through RtMidi on the ALSA sequencer.
 #include "playback/RtMidiBackend.h"
 
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 #include <RtMidi.h>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "document/MelvoraDoc.h"
 #include "playback/Sequencer.h"
-#include "song/MelvoraDoc.h"
 #include "song/NoteRules.h"
 #include "song/SongModel.h"
 

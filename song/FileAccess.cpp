@@ -1,6 +1,6 @@
 #include "song/FileAccess.h"
 
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 #include <cerrno>
 #include <cstdlib>

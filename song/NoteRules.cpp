@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "song/MelvoraDoc.h"
+#include "document/MelvoraDoc.h"
 
 const int32_t g_anStepPitch[STEP_PITCH_COUNT] = {
     98, 96, 95, 93, 91, 89, 88, 86, 84, 83, 81, 79, 77, 76, 74, 72, //

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "song/MelvoraDoc.h"
+#include "document/MelvoraDoc.h"
 
 int32_t MeasureLength(const MeasureRec* pMeasure) {
     if (pMeasure->beatUnit == 0)

@@ -9,7 +9,7 @@ staff, left hand in the bass staff, every note with a finger. Ornaments
 
 Usage: python3 tools/make_sample_song.py [OUT]   (default: resources/sample_song.mvr)
 The note total printed at the end is the constant the program checks the
-sample against (SAMPLE_SONG_NOTE_COUNT in song/SampleSong.h).
+sample against (SAMPLE_SONG_NOTE_COUNT in document/SampleSong.h).
 """
 import os
 import struct

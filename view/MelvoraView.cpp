@@ -1,11 +1,11 @@
 #include "view/MelvoraView.h"
 
-#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/MeasureBar.h"
-#include "app/MessageBox.h"
-#include "app/Texts.h"
-#include "song/MelvoraDoc.h"
+#include "document/MelvoraDoc.h"
+#include "ui/CommandIds.h"
+#include "ui/MessageBox.h"
+#include "ui/Texts.h"
 #include "view/KeyboardDisplay.h"
 #include "view/ScoreDrawing.h"
 

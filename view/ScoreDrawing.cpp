@@ -1,6 +1,6 @@
 #include "view/ScoreDrawing.h"
 
-#include "song/MelvoraDoc.h"
+#include "document/MelvoraDoc.h"
 
 #include <QPainter>
 #include <QSize>

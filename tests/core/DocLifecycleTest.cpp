@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include "ScratchDir.h"
+#include "document/MelvoraDoc.h"
+#include "document/SampleSong.h"
 #include "playback/Sequencer.h"
 #include "song/FileAccess.h"
-#include "song/MelvoraDoc.h"
 #include "song/NoteRules.h"
-#include "song/SampleSong.h"
 #include "song/SongFile.h"
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 namespace fs = std::filesystem;
 

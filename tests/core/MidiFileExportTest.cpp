@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "document/MelvoraDoc.h"
 #include "playback/MidiFileExport.h"
 #include "playback/SongCompiler.h"
-#include "song/MelvoraDoc.h"
 
 namespace {
 

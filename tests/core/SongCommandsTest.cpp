@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include "ScratchDir.h"
+#include "document/MelvoraDoc.h"
+#include "document/SampleSong.h"
+#include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
-#include "playback/SongCommands.h"
 #include "song/FileAccess.h"
-#include "song/MelvoraDoc.h"
-#include "song/SampleSong.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/MelvoraDoc.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
-#include "song/MelvoraDoc.h"
 #include "song/SongModel.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "song/MelvoraDoc.h"
+#include "document/MelvoraDoc.h"
+#include "document/SampleSong.h"
 #include "song/NoteRules.h"
-#include "song/SampleSong.h"
 #include "song/SongFile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "song/MelvoraDoc.h"
+#include "document/MelvoraDoc.h"
 #include "song/SongModel.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The text store's place markers: filled in one pass, in the order of their numbers.
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
-#include "app/CommandIds.h"
-#include "app/DialogTemplate.h"
+#include "ui/CommandIds.h"
+#include "ui/DialogTemplate.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
-#include "app/CommandIds.h"
-#include "app/FileDialogs.h"
 #include "song/NoteRules.h"
+#include "ui/CommandIds.h"
+#include "ui/FileDialogs.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
-#include "app/CommandIds.h"
 #include "playback/SongCompiler.h"
 #include "song/NoteRules.h"
+#include "ui/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>

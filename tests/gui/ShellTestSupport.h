@@ -5,10 +5,10 @@
 #include "app/MainFrame.h"
 #include "app/MeasureBar.h"
 #include "app/MelvoraApp.h"
-#include "app/MessageBox.h"
+#include "document/MelvoraDoc.h"
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
-#include "song/MelvoraDoc.h"
+#include "ui/MessageBox.h"
 #include "view/MelvoraView.h"
 
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
-#include "app/CommandIds.h"
-#include "app/Texts.h"
 #include "app/SingleInstanceLock.h"
+#include "ui/CommandIds.h"
+#include "ui/Texts.h"
 #include "view/KeyboardDisplay.h"
 
 #include <QCoreApplication>

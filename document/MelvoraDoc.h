@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "song/DocHost.h"
+#include "document/DocHost.h"
 #include "song/SongModel.h"
 
 class CSequencer;

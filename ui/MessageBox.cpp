@@ -1,6 +1,6 @@
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
-#include "app/Texts.h"
+#include "ui/Texts.h"
 
 namespace {
 MessageBoxHook& Hook() {

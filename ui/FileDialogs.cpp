@@ -1,7 +1,7 @@
-#include "app/FileDialogs.h"
+#include "ui/FileDialogs.h"
 
-#include "app/Texts.h"
 #include "song/SongFile.h"
+#include "ui/Texts.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "song/MelvoraDoc.h"
+#include "document/MelvoraDoc.h"
 
 #include "playback/Sequencer.h"
 

@@ -1,4 +1,4 @@
-#include "playback/SongCommands.h"
+#include "document/SongCommands.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,14 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/MelvoraDoc.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiFileExport.h"
 #include "playback/MidiOutOptions.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
 #include "song/FileAccess.h"
-#include "song/MelvoraDoc.h"
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/Texts.h"
+#include "ui/Texts.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 #include <cstddef>
 #include <iterator>

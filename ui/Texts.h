@@ -3,7 +3,7 @@
 // is looked up by its id.
 #pragma once
 
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 #include <QString>
 

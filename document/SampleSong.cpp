@@ -1,4 +1,4 @@
-#include "song/SampleSong.h"
+#include "document/SampleSong.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
-#include "app/MessageBox.h"
-#include "app/Texts.h"
+#include "ui/MessageBox.h"
+#include "ui/Texts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

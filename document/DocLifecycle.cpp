@@ -2,12 +2,12 @@
 // the modified flag, the title and command enabling.
 #include <algorithm>
 
+#include "document/MelvoraDoc.h"
+#include "document/SampleSong.h"
 #include "playback/Sequencer.h"
 #include "song/FileAccess.h"
-#include "song/MelvoraDoc.h"
-#include "song/SampleSong.h"
 #include "song/SongFile.h"
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 namespace {
 
