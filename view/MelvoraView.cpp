@@ -10,6 +10,8 @@
 #include "view/ScoreDrawing.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -174,10 +176,12 @@ void CMelvoraView::OnEraseBkgnd(QPainter& dc) {
 }
 
 void CMelvoraView::OnDraw(QPainter& dc) {
-    if (m_pDoc->m_bKeyboardView == 1 || !m_pDoc->m_pCurMeasure) {
-        // The keyboard is laid over the watermark by the keyboard display; a song being replaced
-        // has nothing to show.
+    if (m_pDoc->m_bKeyboardView == 1) {
+        DrawKeyboard(dc, size());
         return;
+    }
+    if (!m_pDoc->m_pCurMeasure) {
+        return; // a song being replaced has nothing to show
     }
     ComputeScoreLayout(*m_pDoc, size());
     DrawStaffLines(dc, *m_pDoc);
@@ -217,7 +221,56 @@ bool CMelvoraView::event(QEvent* e) {
         OnSeqMeasure(static_cast<CSeqEvent*>(e)->m_nValue);
         return true;
     }
+    if (e->type() == kSeqKeyEvent) {
+        OnSeqKey(static_cast<CSeqEvent*>(e)->m_key);
+        return true;
+    }
     return QWidget::event(e);
+}
+
+void CMelvoraView::OnSeqKey(const KeyDisplayRec& rec) {
+    // A record still queued when the score-edit display came back belongs to a stopped playback.
+    if (m_pDoc->m_bKeyboardView != 1 || m_surface.isNull()) {
+        return;
+    }
+    QRect changed;
+    {
+        QPainter dc(&m_surface);
+        changed = ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc);
+    }
+    if (!changed.isEmpty()) {
+        update(changed);
+    }
+}
+
+void CMelvoraView::mousePressEvent(QMouseEvent* e) {
+    if (m_pDoc->m_bKeyboardView == 1) {
+        if (e->button() == Qt::LeftButton) {
+            KeyboardButtonDown(e->position().toPoint());
+        }
+        return;
+    }
+    QWidget::mousePressEvent(e);
+}
+
+void CMelvoraView::mouseReleaseEvent(QMouseEvent* e) {
+    if (m_pDoc->m_bKeyboardView == 1) {
+        if (e->button() == Qt::LeftButton &&
+            KeyboardButtonUp(e->position().toPoint().x(), width())) {
+            InvalidateErase();
+        }
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
+void CMelvoraView::keyPressEvent(QKeyEvent* e) {
+    if (m_pDoc->m_bKeyboardView == 1 && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
+        if (KeyboardArrow(e->key() == Qt::Key_Left ? -1 : 1, width())) {
+            InvalidateErase();
+        }
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void CMelvoraView::paintEvent(QPaintEvent* e) {

@@ -61,6 +61,8 @@ public:
 
     // The measure notification: the measure bar and the current measure follow playback.
     void OnSeqMeasure(int32_t nMeasure);
+    // The key notification: one key of the keyboard display pressed or released.
+    void OnSeqKey(const KeyDisplayRec& rec);
 
     // Score-edit mode (leaves the keyboard display, stops playback) and the magnifier.
     void OnScoreEdit();
@@ -75,6 +77,10 @@ protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    // In the keyboard display the left button drags the keyboard and the arrow keys move it.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // Posts the notifications of the sequencer's timer thread to this view.

@@ -368,12 +368,13 @@ TEST_F(ShellTest, KeyboardDisplayLiesOnAWallOfWatermarkTiles) {
     const QImage tile(QStringLiteral(":/bitmaps/141.png"));
     ASSERT_EQ(tile.size(), QSize(100, 30));
     Doc().m_bKeyboardView = 1;
-    view.resize(450, 30);
+    view.resize(450, 400);
     view.InvalidateErase();
     const QImage& surface = view.Surface();
-    ASSERT_EQ(surface.size(), QSize(450, 30));
-    // Tiles at x 0, 100, ..., 400 and y 0; the last column is cut at 450.
-    for (int y = 0; y < 30; y += 3) {
+    ASSERT_EQ(surface.size(), QSize(450, 400));
+    // Tiles at x 0, 100, ..., 400 and y 0, 30, ...; the last column is cut at 450. The keyboard
+    // lies over the wall from y 150 down.
+    for (int y = 0; y < 150; y += 3) {
         for (int x = 0; x < 450; x += 7) {
             ASSERT_EQ(surface.pixel(x, y), tile.pixel(x % 100, y % 30)) << x << "," << y;
         }
