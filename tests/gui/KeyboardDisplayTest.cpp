@@ -1,9 +1,9 @@
 // Keyboard display on the view's surface: placement, key records with hands, fingers and the
 // fingers that leave the keyboard, dragging, arrow keys and the double-size keyboard.
 #include "view/KeyboardDisplay.h"
+#include "document/MelvoraDoc.h"
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
-#include "song/MelvoraDoc.h"
 #include "view/MelvoraView.h"
 
 #include <QCoreApplication>
