@@ -183,6 +183,35 @@ enum class TextId {
     MidiPortNotFoundFormat,
     MidiPortOpenFailedFormat,
     MidiPortOpenErrorFormat,
+    // Score: the ruler labels and their font
+    LabelFontFace,
+    RulerSharp,
+    RulerFlat,
+    RulerNatural,
+    RulerNone,
+    RulerTriplet,
+    // Note dialog
+    NoteDialogCaption,
+    NoteHandGroup,
+    NoteHandRight,
+    NoteHandLeft,
+    NoteFingerGroup,
+    NoteFingerNone,
+    NoteStaccato,
+    NoteHalfSpeed,
+    NoteOctaveUp,
+    NoteOctaveUpClash,
+    // Link dialog
+    LinkDialogCaption,
+    LinkGroup,
+    LinkChoiceLink,
+    LinkChoiceGlide,
+    LinkChoiceSeparate,
+    LinkAlreadyLinked,
+    LinkAlreadyGlided,
+    LinkNotFollowing,
+    LinkNotJoined,
+    LinkNumbersFull,
     Count_
 };
 

@@ -183,8 +183,7 @@ void CMelvoraView::OnDraw(QPainter& dc) {
     if (!m_pDoc->m_pCurMeasure) {
         return; // a song being replaced has nothing to show
     }
-    ComputeScoreLayout(*m_pDoc, size());
-    DrawStaffLines(dc, *m_pDoc);
+    DrawScore(dc, *m_pDoc, size());
     if (m_pFrame && m_pFrame->MeasureBar()) {
         m_pFrame->MeasureBar()->SetMeasureLabel(m_pDoc->m_pCurMeasure->number);
     }
