@@ -9,6 +9,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
+#include "view/EntryTools.h"
 #include "view/MelvoraView.h"
 
 #include <QAction>
@@ -323,6 +324,11 @@ void CMainFrame::UpdateTitle() {
 void CMainFrame::UpdateCommandUI() {
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         it.value()->setEnabled(m_pDoc->IsCommandEnabled(it.key()));
+        // The accidental and triplet tools show their state as a pressed button.
+        if (const std::optional<bool> checked = EntryToolChecked(*m_pDoc, it.key())) {
+            it.value()->setCheckable(true);
+            it.value()->setChecked(*checked);
+        }
     }
 }
 

@@ -113,7 +113,7 @@ bool CMelvoraView::OnCommand(int nId) {
         OnMagnifier();
         return true;
     default:
-        return false;
+        return OnEntryTool(nId);
     }
 }
 

@@ -64,6 +64,10 @@ public:
     // The key notification: one key of the keyboard display pressed or released.
     void OnSeqKey(const KeyDisplayRec& rec);
 
+    // The note-entry tools 266-276: accidental, length, clear and triplet. False for any other
+    // command.
+    bool OnEntryTool(int nId);
+
     // Score-edit mode (leaves the keyboard display, stops playback) and the magnifier.
     void OnScoreEdit();
     void OnMagnifier();
