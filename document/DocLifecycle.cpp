@@ -36,6 +36,9 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
     case DocMessage::WriteFailed:
         text = TextId::DocWriteFailed;
         break;
+    case DocMessage::FileReadOnly:
+        text = TextId::DocFileReadOnly;
+        break;
     case DocMessage::LegacySaveQuestion:
         text = TextId::DocLegacySaveQuestion;
         break;
@@ -253,11 +256,11 @@ bool CMelvoraDoc::DoSave(const std::string& strPath) {
     }
     const std::vector<uint8_t> bytes = SerializeSong();
     std::string strError;
-    if (WriteFileAtomically(strTarget, bytes, strError) != 0) {
+    if (const int nResult = WriteFileAtomically(strTarget, bytes, strError); nResult != 0) {
         if (m_pHost) {
-            m_pHost->ShowMessage(
-                DocMessage::WriteFailed,
-                DocMessageText(DocMessage::WriteFailed, strTarget + "\n" + strError));
+            const DocMessage id =
+                nResult == WRITE_FILE_READ_ONLY ? DocMessage::FileReadOnly : DocMessage::WriteFailed;
+            m_pHost->ShowMessage(id, DocMessageText(id, strTarget + "\n" + strError));
         }
         return false;
     }

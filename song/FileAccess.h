@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Largest file ReadWholeFile accepts (far beyond any song: 100,000 notes take 2 MB).
@@ -16,9 +17,30 @@ enum class FileReadResult { Ok = 0, CannotOpen = 1, NotAFile = 2, TooLarge = 3, 
 FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& bytes,
                              std::string& strError);
 
+// WriteFileAtomically's result when the target exists and may not be written
+// (no write permission, or no write bit at all, which holds even for root).
+inline constexpr int WRITE_FILE_READ_ONLY = 2;
+
 // Writes bytes to a temporary file in the target's folder, flushes it to disk
 // and renames it over the target, so that a failed or interrupted write never
-// damages an existing file. A new file gets the usual permissions (0666 less
-// the umask); a replaced file keeps its own. Returns 0, or 1 with strError set.
+// damages an existing file. A symbolic link is followed to the file it names,
+// which is the one replaced; the link stays. A new file gets the usual
+// permissions (0666 less the umask, applied by the system); a replaced file
+// keeps its mode, its access list and, where the system allows, its owner and
+// group. Returns 0; WRITE_FILE_READ_ONLY when the target may not be written (it
+// is left as it is); 1 on another error. strError holds the reason.
 int WriteFileAtomically(const std::string& strPath, std::span<const uint8_t> bytes,
                         std::string& strError);
+
+// The file a path finally names: symbolic links are followed (relative ones
+// from their own folder) until a path that is not a link, or one that does not
+// exist. At most 40 links, like the system's own limit.
+std::string ResolveSymlinks(const std::string& strPath);
+
+// Creates a new file in strDir (a folder path ending in '/', or empty for the
+// current one) named strPrefix followed by random characters that no other
+// user can predict, so that no planted file or link is ever used. The file is
+// opened for writing with the given mode (less the umask). Returns the
+// descriptor with strPath set to the name, or -1 with errno set.
+int CreateUniqueFile(const std::string& strDir, const std::string& strPrefix, mode_t mode,
+                     std::string& strPath);

@@ -149,6 +149,9 @@ constexpr TextEntry kTexts[] = {
     {TextId::DocFileDamaged,
      "曲ファイルが壊れているため、読み込めません。現在の曲はそのままです。"},
     {TextId::DocWriteFailed, "曲を保存できませんでした。元のファイルは変更されていません。"},
+    {TextId::DocFileReadOnly,
+     "このファイルは書き込みが禁止されているため、上書き保存できません。"
+     "「名前を付けて保存」で別のファイルに保存してください。"},
     {TextId::DocLegacySaveQuestion,
      "この曲は古い形式のファイルから読み込まれました。新しい形式で保存すると、"
      "古いバージョンでは開けなくなります。保存しますか?"},

@@ -143,6 +143,7 @@ enum class TextId {
     DocFileTruncated,
     DocFileDamaged,
     DocWriteFailed,
+    DocFileReadOnly,
     DocLegacySaveQuestion,
     DocSampleQuestion,
     DocSampleDamaged,

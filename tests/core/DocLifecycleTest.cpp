@@ -296,6 +296,59 @@ TEST_F(DocLifecycle, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     EXPECT_EQ(files, 1); // no temporary file left behind
 }
 
+TEST_F(DocLifecycle, SaveThroughASymlinkReplacesTheFileItNames) {
+    fs::create_directory(Path("real"));
+    const std::string real = Path("real/song.mvr");
+    WriteAll(real, {1, 2, 3});
+    fs::create_symlink("real/song.mvr", Path("link.mvr")); // relative, from the link's folder
+    Edit();
+    ASSERT_TRUE(doc.DoSave(Path("link.mvr")));
+    EXPECT_TRUE(fs::is_symlink(Path("link.mvr")));
+    EXPECT_EQ(ReadAll(real), doc.SerializeSong());
+    EXPECT_EQ(doc.GetPathName(), Path("link.mvr"));
+}
+
+TEST_F(DocLifecycle, ReadOnlyFileIsRefusedWithAMessage) {
+    const std::string path = Path("locked.mvr");
+    WriteAll(path, {7, 7});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Edit();
+    EXPECT_FALSE(doc.DoSave(path)); // also for root, who may write anything
+    EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::FileReadOnly});
+    EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{7, 7}));
+    EXPECT_TRUE(doc.IsModified());
+
+    // Save As to another file works.
+    host.savePath = Path("copy.mvr");
+    doc.OnFileSaveAs();
+    EXPECT_EQ(ReadAll(Path("copy.mvr")), doc.SerializeSong());
+}
+
+TEST_F(DocLifecycle, ReplacedFileKeepsItsModeAndOwner) {
+    const std::string path = Path("shared.mvr");
+    WriteAll(path, {1});
+    ::chmod(path.c_str(), 0640);
+    const bool bRoot = ::geteuid() == 0;
+    if (bRoot) {
+        ASSERT_EQ(::chown(path.c_str(), 4321, 4321), 0);
+    }
+    Edit();
+    ASSERT_TRUE(doc.DoSave(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (bRoot) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
+    // A new file: 0666 less the umask, as the system applies it.
+    const mode_t mask = ::umask(027);
+    ASSERT_TRUE(doc.DoSave(Path("new.mvr")));
+    ::umask(mask);
+    ASSERT_EQ(::stat(Path("new.mvr").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(DocLifecycle, SampleCommandAsksTwiceThenLoadsTheMinuet) {
     Edit();
     // Save-changes: No; sample question: OK.
