@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "document/MelvoraDoc.h"
 #include "document/SongCommands.h"
+#include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
 #include "ui/DialogTemplate.h"
 #include "ui/MessageBox.h"
@@ -187,5 +188,6 @@ int MelvoraMain(int argc, char** argv) {
     }
     const int nResult = QApplication::exec();
     theApp.ExitInstance();
-    return nResult;
+    // An audio file that could not be written (told when it happened) fails the run.
+    return AudioFileWriteFailed() ? 1 : nResult;
 }

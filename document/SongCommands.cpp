@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -66,13 +67,45 @@ void DrawProgress(std::ostream& out, double dFraction) {
         << static_cast<int>(dFraction * 100 + 0.5) << "%" << std::flush;
 }
 
-// A name in the output's folder for the file being rendered.
-std::string PartialPath(const std::string& strOut) {
-    const size_t uSlash = strOut.find_last_of('/');
-    const std::string strDir = uSlash == std::string::npos ? "" : strOut.substr(0, uSlash + 1);
-    const std::string strName = uSlash == std::string::npos ? strOut : strOut.substr(uSlash + 1);
-    return strDir + "." + strName + "." + std::to_string(::getpid()) + ".partial";
+// The file being rendered, removed when SIGINT or SIGTERM ends the program meanwhile. The
+// handler uses only what is safe in a signal handler: unlink, the default action, raise.
+char g_szRenderPartial[4096];
+struct sigaction g_oldSigInt, g_oldSigTerm, g_oldSigHup;
+
+void RemovePartialAndDie(int nSignal) {
+    ::unlink(g_szRenderPartial);
+    ::signal(nSignal, SIG_DFL);
+    ::raise(nSignal);
 }
+
+// Removes the file being rendered on SIGINT, SIGTERM and SIGHUP while it exists.
+class CPartialFileGuard {
+public:
+    explicit CPartialFileGuard(const std::string& strPath) {
+        if (strPath.size() >= sizeof g_szRenderPartial)
+            return;
+        std::memcpy(g_szRenderPartial, strPath.c_str(), strPath.size() + 1);
+        struct sigaction action {};
+        action.sa_handler = RemovePartialAndDie;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &g_oldSigInt);
+        ::sigaction(SIGTERM, &action, &g_oldSigTerm);
+        ::sigaction(SIGHUP, &action, &g_oldSigHup);
+        m_bInstalled = true;
+    }
+    ~CPartialFileGuard() {
+        if (!m_bInstalled)
+            return;
+        ::sigaction(SIGINT, &g_oldSigInt, nullptr);
+        ::sigaction(SIGTERM, &g_oldSigTerm, nullptr);
+        ::sigaction(SIGHUP, &g_oldSigHup, nullptr);
+    }
+    CPartialFileGuard(const CPartialFileGuard&) = delete;
+    CPartialFileGuard& operator=(const CPartialFileGuard&) = delete;
+
+private:
+    bool m_bInstalled = false;
+};
 
 // Whether a file can be written at strOut: its folder exists and is writable and
 // it is not itself a folder. strWhy holds the system's reason when not.
@@ -94,6 +127,26 @@ bool CanWriteOutput(const std::string& strOut, std::string& strWhy) {
 // The longest song the renderer writes: a WAV file holds at most 4 GB of
 // samples, 6.7 hours of 16-bit stereo at 44.1 kHz.
 constexpr uint64_t kMaxRenderMs = 6ull * 60 * 60 * 1000;
+
+// How many milliseconds the compiled song plays, by the sequencer's own tick on a virtual
+// clock with nothing sounding; more than uLimitMs when it plays longer. The sequencer is
+// left stopped, rewound and at normal speed.
+uint64_t SongPlayMs(CSequencer& seq, uint64_t uLimitMs) {
+    const int32_t nTempo = seq.m_nTempo;
+    seq.RewindAll();
+    uint64_t uMs = 0;
+    if (seq.Start() == 0) {
+        while (seq.IsRunning() && uMs <= uLimitMs) {
+            seq.RunTimerTick();
+            ++uMs;
+        }
+    }
+    seq.Stop();
+    seq.RewindAll();
+    seq.m_nRate = 480;
+    seq.m_nTempo = nTempo;
+    return uMs;
+}
 
 } // namespace
 
@@ -128,10 +181,28 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     Compile(doc);
     CSequencer& seq = *doc.m_pPlayer;
     seq.SetExternalClock(true);
+    // The length first, with the device still closed: a song too long is refused before
+    // anything is written.
+    if (SongPlayMs(seq, kMaxRenderMs) > kMaxRenderMs) {
+        err << "melvora: " << strSong << ": " << TextUtf8(TextId::SongTooLongToRender) << "\n";
+        return 1;
+    }
 
+    // The audio goes to a new file of a name no one can predict in the output's folder, renamed
+    // over the output when complete.
     FluidSynthConfig config;
     config.m_strSoundFont = ProgramMidiOutOptions().m_strSoundFont;
-    config.m_strAudioFile = PartialPath(strOut);
+    const size_t uSlash = strOut.find_last_of('/');
+    const std::string strDir = uSlash == std::string::npos ? "" : strOut.substr(0, uSlash + 1);
+    const std::string strName = uSlash == std::string::npos ? strOut : strOut.substr(uSlash + 1);
+    config.m_nAudioFileFd =
+        CreateUniqueFile(strDir, "." + strName + ".", 0666, config.m_strAudioFile);
+    if (config.m_nAudioFileFd < 0) {
+        err << "melvora: " << strOut << ": "
+            << FormatText(TextId::AudioFileWriteFailedFormat, {std::strerror(errno)}) << "\n";
+        return 1;
+    }
+    const CPartialFileGuard guard(config.m_strAudioFile);
     config.m_bOffline = true;
     CFluidSynthBackend* pSynth = nullptr;
     seq.m_pMidiOut->m_fnCreateBackend = [&](uint32_t) {
@@ -141,6 +212,7 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     };
     seq.m_pMidiOut->m_hOwnerWnd = &seq;
     if (seq.m_pMidiOut->Open() != 0 || !pSynth) {
+        std::remove(config.m_strAudioFile.c_str());
         err << "melvora: " << seq.m_pMidiOut->m_strOpenError << "\n";
         return 1;
     }
@@ -169,7 +241,7 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
         seq.RunTimerTick();
         ++uMs;
         if (pSynth->RenderAudio(1) != 0) {
-            return fail(TextUtf8(TextId::AudioFileWriteFailed));
+            return fail(FormatText(TextId::AudioFileWriteFailedFormat, {pSynth->AudioFileError()}));
         }
         if (pProgress && pTrack && uMs % 100 == 0) {
             const int nPercent = static_cast<int>(100.0 * pTrack->m_uCursor / dLength);
@@ -180,7 +252,7 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
         }
     }
     if (pSynth->RenderAudio(RENDER_TAIL_MS) != 0) {
-        return fail(TextUtf8(TextId::AudioFileWriteFailed));
+        return fail(FormatText(TextId::AudioFileWriteFailedFormat, {pSynth->AudioFileError()}));
     }
     if (seq.m_pMidiOut->Close() != 0) {
         std::remove(config.m_strAudioFile.c_str());

@@ -6,10 +6,12 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -63,6 +65,8 @@ public:
 private:
     std::string m_strText;
 };
+
+std::atomic<bool> g_bAudioFileWriteFailed{false};
 
 // One capture at a time: opening synthesizers is serialised.
 std::mutex g_openMutex;
@@ -123,6 +127,10 @@ std::string FindSoundFont() {
     return {};
 }
 
+bool AudioFileWriteFailed() {
+    return g_bAudioFileWriteFailed.load();
+}
+
 CFluidSynthBackend::CFluidSynthBackend(FluidSynthConfig config) : m_config(std::move(config)) {
     if (m_config.m_nSampleRate < 8000 || m_config.m_nSampleRate > 192000)
         m_config.m_nSampleRate = 44100;
@@ -130,6 +138,8 @@ CFluidSynthBackend::CFluidSynthBackend(FluidSynthConfig config) : m_config(std::
 
 CFluidSynthBackend::~CFluidSynthBackend() {
     Close();
+    if (m_config.m_nAudioFileFd >= 0)
+        ::close(m_config.m_nAudioFileFd); // never handed to the writer
 }
 
 std::string CFluidSynthBackend::Name() const {
@@ -207,7 +217,8 @@ int CFluidSynthBackend::Open(std::string& strError) {
 
     if (!m_config.m_strAudioFile.empty()) {
         std::string strWavError;
-        if (m_wav.Open(m_config.m_strAudioFile, m_config.m_nSampleRate, strWavError) != 0) {
+        const int nFd = std::exchange(m_config.m_nAudioFileFd, -1);
+        if (m_wav.Open(m_config.m_strAudioFile, m_config.m_nSampleRate, strWavError, nFd) != 0) {
             strError = FormatText(TextId::AudioFileOpenFailedFormat,
                                   {m_config.m_strAudioFile, strWavError});
             ReleaseAll();
@@ -280,7 +291,15 @@ void CFluidSynthBackend::FileWriterMain() {
             aBlock.resize(static_cast<size_t>(nFrames) * 2);
             fluid_synth_write_s16(m_pImpl->pSynth, nFrames, aBlock.data(), 0, 2, aBlock.data(), 1,
                                   2);
-            m_wav.Write(aBlock.data(), static_cast<uint32_t>(nFrames));
+            if (m_wav.Write(aBlock.data(), static_cast<uint32_t>(nFrames)) != 0) {
+                // Told once, here, since no caller waits for this thread; the file keeps the
+                // audio written so far with a header that matches it.
+                g_bAudioFileWriteFailed = true;
+                std::fprintf(
+                    stderr, "melvora: %s: %s\n", m_config.m_strAudioFile.c_str(),
+                    FormatText(TextId::AudioFileWriteFailedFormat, {m_wav.Error()}).c_str());
+                return;
+            }
             uFramesDone += static_cast<uint64_t>(nFrames);
         }
         if (bStop)

@@ -18,6 +18,7 @@
 struct FluidSynthConfig {
     std::string m_strSoundFont; // empty: the first SoundFont found in SoundFontSearchPaths()
     std::string m_strAudioFile; // non-empty: write the audio to this WAV file
+    int m_nAudioFileFd = -1;    // an open file to write as m_strAudioFile (taken over)
     bool m_bOffline = false;    // with an audio file: no clock of its own, see RenderAudio
     int m_nSampleRate = 44100;
 };
@@ -26,6 +27,11 @@ struct FluidSynthConfig {
 const std::vector<std::string>& SoundFontSearchPaths();
 // The first readable SoundFont of the search paths, or "" when there is none.
 std::string FindSoundFont();
+
+// Whether writing an audio file in real time (--audio-file) has failed in this run. The
+// failure is told on standard error when it happens; the writing stops there and the file
+// keeps the audio written before it. The program then ends with a failure status.
+bool AudioFileWriteFailed();
 
 class CFluidSynthBackend : public IMidiOutBackend {
 public:
@@ -53,6 +59,8 @@ public:
     // The audio driver that runs ("pulseaudio", "pipewire", "alsa"), or "file".
     const std::string& AudioDriver() const { return m_strAudioDriver; }
     int SampleRate() const { return m_config.m_nSampleRate; }
+    // The system's reason why the audio file could not be written, or "".
+    const std::string& AudioFileError() const { return m_wav.Error(); }
 
 private:
     void FileWriterMain();

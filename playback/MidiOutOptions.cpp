@@ -3,6 +3,7 @@
 
 #include "playback/FluidSynthBackend.h"
 #include "playback/RtMidiBackend.h"
+#include "song/Texts.h"
 
 #include <ostream>
 
@@ -166,6 +167,11 @@ int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ost
         return 2;
     }
     SetProgramMidiOutOptions(options);
+    if (!options.m_strAudioFile.empty() && !IsSynthName(options.m_strPort))
+        err << "melvora: "
+            << FormatText(TextId::AudioFileIgnoredForPortFormat,
+                          {options.m_strPort, options.m_strAudioFile})
+            << "\n";
     if (options.m_bListOutputs)
         return ListMidiOutputs(out, options);
 

@@ -149,9 +149,8 @@ constexpr TextEntry kTexts[] = {
     {TextId::DocFileDamaged,
      "曲ファイルが壊れているため、読み込めません。現在の曲はそのままです。"},
     {TextId::DocWriteFailed, "曲を保存できませんでした。元のファイルは変更されていません。"},
-    {TextId::DocFileReadOnly,
-     "このファイルは書き込みが禁止されているため、上書き保存できません。"
-     "「名前を付けて保存」で別のファイルに保存してください。"},
+    {TextId::DocFileReadOnly, "このファイルは書き込みが禁止されているため、上書き保存できません。"
+                              "「名前を付けて保存」で別のファイルに保存してください。"},
     {TextId::DocLegacySaveQuestion,
      "この曲は古い形式のファイルから読み込まれました。新しい形式で保存すると、"
      "古いバージョンでは開けなくなります。保存しますか?"},
@@ -189,6 +188,9 @@ constexpr TextEntry kTexts[] = {
      "--soundfont で別の General MIDI サウンドフォントを指定してください。"},
     {TextId::AudioFileOpenFailedFormat,
      "音声ファイル %1 を作れません: %2。書き込める場所のパスを --audio-file で指定してください。"},
+    {TextId::AudioFileIgnoredForPortFormat,
+     "--audio-file は内蔵シンセサイザーの音だけを録音します。MIDI ポート \"%1\" に出力するので、"
+     "音声ファイル %2 は作りません。"},
     {TextId::AudioWriterThreadFailed, "音声ファイルに書き込むスレッドを起動できません。"},
     {TextId::AudioDriverFailed, "起動できません"},
     {TextId::ListSeparator, "、"},

@@ -172,6 +172,7 @@ enum class TextId {
     SynthInitFailedFormat,
     SoundFontLoadFailedFormat,
     AudioFileOpenFailedFormat,
+    AudioFileIgnoredForPortFormat,
     AudioWriterThreadFailed,
     AudioDriverFailed,
     ListSeparator,

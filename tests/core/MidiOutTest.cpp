@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
 #include "playback/MidiRecorder.h"
 #include "playback/RtMidiBackend.h"
+#include "playback/WavWriter.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -224,6 +228,83 @@ TEST(MidiOutSynth, RealTimeAudioFileRecordsWhileThePlayerRuns) {
     EXPECT_GT(nSize, 44 + 4410 * 4);
 }
 
+// Reads the file's data size from its header and the number of bytes after the header.
+std::pair<uint32_t, uint64_t> WavSizes(const std::string& strPath) {
+    std::ifstream file(strPath, std::ios::binary);
+    const std::vector<char> aBytes{std::istreambuf_iterator<char>(file), {}};
+    if (aBytes.size() < 44)
+        return {0, 0};
+    uint32_t uData = 0;
+    for (int i = 3; i >= 0; --i)
+        uData = uData << 8 | static_cast<uint8_t>(aBytes[40 + static_cast<size_t>(i)]);
+    return {uData, aBytes.size() - 44};
+}
+
+TEST(WavWriter, HeaderMatchesTheAudioOnDiskWhileWritingAndAfterAWriteError) {
+    const std::string strPath = TempPath("header.wav");
+    const std::vector<int16_t> aSecond(44100 * 2, 1000);
+    CWavWriter wav;
+    std::string strError;
+    ASSERT_EQ(wav.Open(strPath, 44100, strError), 0) << strError;
+    // Two and a half seconds written, the file still open (as when the program is killed): the
+    // header counts at least the first two seconds and never more than is there.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(wav.Write(aSecond.data(), 22050), 0);
+    auto [uHeader, uOnDisk] = WavSizes(strPath);
+    EXPECT_GE(uHeader, 2u * 44100 * 4);
+    EXPECT_LE(uHeader, uOnDisk);
+
+    // A file-size limit stops the writing part way, as a full disk would.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 3 * 44100 * 4 + 1001;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    int nResult = 0;
+    for (int i = 0; i < 4 && nResult == 0; ++i)
+        nResult = wav.Write(aSecond.data(), 44100);
+    const int nClose = wav.Close();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(nResult, 1);
+    EXPECT_EQ(nClose, 1);
+    EXPECT_FALSE(wav.Error().empty());
+    std::tie(uHeader, uOnDisk) = WavSizes(strPath);
+    std::remove(strPath.c_str());
+    EXPECT_EQ(uHeader, uOnDisk);
+    EXPECT_EQ(uOnDisk % 4, 0u);
+    EXPECT_GT(uOnDisk, 2u * 44100 * 4);
+}
+
+TEST(MidiOutSynth, RealTimeAudioFileWriteErrorIsReported) {
+    if (FindSoundFont().empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string strPath = TempPath("full.wav");
+    MidiOutOptions options;
+    options.m_strAudioFile = strPath;
+    CMidiOutDevice device;
+    device.m_hOwnerWnd = &options;
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 20000; // about 0.1 s of audio
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    ASSERT_EQ(device.OpenBackend(CreateMidiOutBackend(MIDI_MAPPER, options)), 0)
+        << device.m_strOpenError;
+    device.SendShort(0x90, 64, 100);
+    usleep(400000);
+    EXPECT_EQ(device.Close(), 1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(AudioFileWriteFailed());
+    const auto [uHeader, uOnDisk] = WavSizes(strPath);
+    std::remove(strPath.c_str());
+    EXPECT_EQ(uHeader, uOnDisk);
+    EXPECT_GT(uOnDisk, 0u);
+}
+
 // --- External ports --------------------------------------------------------------------------
 
 TEST(MidiOutPorts, NoSequencerMeansNoPortsAndNoCrash) {
@@ -285,6 +366,14 @@ TEST(MidiOutOptions, CommandLineHookKeepsTheRestAndListsOutputs) {
     EXPECT_STREQ(argv[1], "song.mlv");
     EXPECT_EQ(argv[2], nullptr);
     EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "synth");
+    EXPECT_EQ(err.str(), "");
+
+    // An audio file is recorded from the embedded synthesizer only: with a port, a warning.
+    char aPort[] = "1", aAudio[] = "--audio-file", aWav[] = "take.wav";
+    char* argvPort[] = {aProgram, aOpt, aPort, aAudio, aWav, nullptr};
+    argc = 5;
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvPort, out, err), -1);
+    EXPECT_THAT(err.str(), HasSubstr("take.wav"));
 
     char aList[] = "--list-midi-outputs";
     char* argvList[] = {aProgram, aList, nullptr};

@@ -1,8 +1,13 @@
 // --export-midi and --render on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ScratchDir.h"
@@ -11,7 +16,9 @@
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
+#include "playback/Sequencer.h"
 #include "song/FileAccess.h"
+#include "texts/Texts.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +41,38 @@ protected:
         std::string err;
         WriteFileAtomically(Path(name), doc.SerializeSong(), err);
         return Path(name);
+    }
+    // A song at tempo 1 (a quarter note lasts a minute) of nMeasures 4/4 measures, with one
+    // quarter note in the last.
+    std::string SlowSong(const char* name, int nMeasures) {
+        CMelvoraDoc doc;
+        doc.m_pPlayer->m_nTempo = 1;
+        for (int i = 1; i < nMeasures; ++i) {
+            AppendMeasure(doc);
+        }
+        MeasureRec* last = doc.m_pFirstMeasure;
+        while (last->next) {
+            last = last->next;
+        }
+        auto* n = new NoteRec{};
+        n->pitch = 60;
+        n->length = 72;
+        n->staffY = 220;
+        AppendNote(last, n);
+        std::string err;
+        WriteFileAtomically(Path(name), doc.SerializeSong(), err);
+        return Path(name);
+    }
+    // Names in the scratch folder other than the given ones.
+    std::vector<std::string> OtherFiles(std::initializer_list<std::string> known) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(scratch.path())) {
+            const std::string name = e.path().filename().string();
+            if (std::find(known.begin(), known.end(), name) == known.end()) {
+                names.push_back(name);
+            }
+        }
+        return names;
     }
     ScratchDir scratch{"melvora-cmd"};
 };
@@ -144,4 +183,59 @@ TEST_F(SongCommands, RenderWithoutASoundFontFails) {
     SetProgramMidiOutOptions(saved);
     EXPECT_NE(err.str().find("missing.sf2"), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists(Path("one.wav")));
+}
+
+TEST_F(SongCommands, RenderRefusesATooLongSongBeforeWritingAnything) {
+    // 100 measures at tempo 1 play 6 h 40 min. The length is worked out before the synthesizer
+    // opens: a missing SoundFont is not even looked at.
+    const std::string song = SlowSong("slow.mvr", 100);
+    const MidiOutOptions saved = ProgramMidiOutOptions();
+    MidiOutOptions options = saved;
+    options.m_strSoundFont = Path("missing.sf2");
+    SetProgramMidiOutOptions(options);
+    std::ostringstream err;
+    EXPECT_EQ(RenderCommand(song, Path("slow.wav"), err), 1);
+    SetProgramMidiOutOptions(saved);
+    EXPECT_NE(err.str().find(TextUtf8(TextId::SongTooLongToRender)), std::string::npos)
+        << err.str();
+    EXPECT_THAT(OtherFiles({"slow.mvr"}), ::testing::IsEmpty());
+}
+
+TEST_F(SongCommands, RenderNeverWritesThroughAPlantedNameAndCleansUpWhenKilled) {
+    if (FindSoundFont().empty()) {
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    }
+    // A link planted where a name derived from the process id would be.
+    const std::string song = OneNoteSong("one.mvr");
+    std::ofstream(Path("victim")) << "keep";
+    const std::string planted = ".out.wav." + std::to_string(::getpid()) + ".partial";
+    fs::create_symlink(Path("victim"), Path(planted.c_str()));
+    std::ostringstream err;
+    ASSERT_EQ(RenderCommand(song, Path("out.wav"), err), 0) << err.str();
+    std::ifstream victim(Path("victim"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
+    EXPECT_THAT(OtherFiles({"one.mvr", "victim", planted, "out.wav"}), ::testing::IsEmpty());
+
+    // SIGTERM while rendering a long song removes the file being written.
+    const std::string slow = SlowSong("slow.mvr", 2);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ostringstream childErr;
+        ::_exit(RenderCommand(slow, Path("long.wav"), childErr));
+    }
+    bool bSeen = false;
+    for (int i = 0; i < 1000 && !bSeen; ++i) {
+        ::usleep(10000);
+        for (const auto& name : OtherFiles({"one.mvr", "victim", planted, "out.wav", "slow.mvr"})) {
+            bSeen = bSeen || name.rfind(".long.wav.", 0) == 0;
+        }
+    }
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(bSeen);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_THAT(OtherFiles({"one.mvr", "victim", planted, "out.wav", "slow.mvr"}),
+                ::testing::IsEmpty());
 }
