@@ -1,5 +1,7 @@
 #include "song/SongFile.h"
 
+#include <algorithm>
+
 namespace {
 
 // Limits beyond which a value would break playback or the display: the tick
@@ -65,6 +67,12 @@ void ReadLegacyNote(CArchiveReader& ar, NoteRec& n) {
 
 } // namespace
 
+int64_t MaxKeyEventsOf(const NoteRec& n) {
+    if (n.glideNo == 0)
+        return 2;
+    return 2 + 2 * std::clamp<int64_t>(n.length, 0, 126);
+}
+
 SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song) {
     FreeMeasureChain(song.ReleaseMeasures());
     song.nMeasures = 0;
@@ -93,8 +101,12 @@ SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song
     if (static_cast<size_t>(nMeasures) > ar.Remaining() / uMeasureSize) {
         return SongReadResult::Truncated;
     }
+    if (nMeasures > MAX_SONG_MEASURES) {
+        return SongReadResult::Damaged;
+    }
 
     MeasureRec* pLastMeasure = nullptr;
+    int64_t nKeyEvents = 0;
     for (int32_t i = 0; i < nMeasures; ++i) {
         auto* pMeasure = new MeasureRec{};
         pMeasure->prev = pLastMeasure;
@@ -105,7 +117,10 @@ SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song
         }
         pLastMeasure = pMeasure;
 
-        pMeasure->number = ar.ReadInt32();
+        // Numbered in order: a stored number may repeat or be out of range, which would make
+        // measures unreachable or overflow the arithmetic of the measure bar.
+        ar.ReadInt32();
+        pMeasure->number = i + 1;
         pMeasure->beatUnit = ar.ReadInt8();
         pMeasure->beatCount = ar.ReadInt8();
         pMeasure->keyKind = ar.ReadInt8();
@@ -131,7 +146,8 @@ SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song
             } else {
                 ReadNote(ar, *pNote);
             }
-            if (!NoteValuesValid(*pNote)) {
+            nKeyEvents += MaxKeyEventsOf(*pNote);
+            if (!NoteValuesValid(*pNote) || nKeyEvents > MAX_SONG_KEY_EVENTS) {
                 return SongReadResult::Damaged;
             }
         }

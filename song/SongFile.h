@@ -32,6 +32,17 @@ inline constexpr size_t LEGACY_SONG_HEADER_SIZE = 44;
 inline constexpr size_t LEGACY_MEASURE_RECORD_SIZE = 12;
 inline constexpr size_t LEGACY_NOTE_RECORD_SIZE = 26;
 
+// The most a song file may hold; a file beyond it is refused as damaged. Far above any piece
+// (the sample has 32 measures and 203 notes), low enough that compiling, playing and exporting
+// the song stay quick and small (a glissando note alone can compile to 254 key events).
+inline constexpr int32_t MAX_SONG_MEASURES = 100000;
+inline constexpr int64_t MAX_SONG_KEY_EVENTS = 2000000;
+
+// The most key events (key downs and key ups, a glissando run's included) a note compiles to:
+// 2, and for a note of a glissando chain 2 more for each semitone of a run, which spans at
+// most 126 semitones and never more than the note's length in model ticks.
+int64_t MaxKeyEventsOf(const NoteRec& n);
+
 // A song read from a file, not yet part of a document. Owns its measure chain
 // until the document takes it over with ReleaseMeasures.
 struct SongFileData {
@@ -66,6 +77,7 @@ SongReadResult ReadSongFile(std::span<const uint8_t> bytes, SongFileData& song);
 
 // Reads the song header, measures and notes of the current layout from the
 // archive's position (after the header string). Used for files and the sample.
+// The measures are numbered 1..n in file order, whatever numbers the file holds.
 SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song);
 
 // Writes the current layout: header string, song header, measures and notes.

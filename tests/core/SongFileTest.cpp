@@ -319,6 +319,47 @@ TEST(SongFile, DamagedValuesAndCountsAreRefused) {
     }
 }
 
+TEST(SongFile, MeasuresAreNumberedInFileOrder) {
+    ChainGuard guard{NewMeasure(nullptr)};
+    NewMeasure(NewMeasure(guard.p));
+    guard.p->number = 0x7FFFFFFF; // would overflow where the measure bar adds one
+    guard.p->next->number = 5;    // a repeated number makes a measure unreachable
+    guard.p->next->next->number = 5;
+    SongFileData song;
+    ASSERT_EQ(ReadSongFile(Write(guard.p), song), SongReadResult::Ok);
+    std::vector<int32_t> numbers;
+    for (const MeasureRec* m = song.pFirstMeasure; m; m = m->next) {
+        numbers.push_back(m->number);
+    }
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST(SongFile, SongsThatWouldCompileTooLargeAreRefused) {
+    // Glissando notes long enough for a run over the whole keyboard: 254 key events each.
+    auto glissandos = [](int count) {
+        ChainGuard guard{NewMeasure(nullptr)};
+        for (int i = 0; i < count; ++i) {
+            NoteRec* n = AddNote(guard.p);
+            n->pitch = i % 2 ? 127 : 0;
+            n->length = 288;
+            n->glideNo = 1;
+        }
+        return Write(guard.p);
+    };
+    const int64_t fit = MAX_SONG_KEY_EVENTS / 254;
+    SongFileData song;
+    EXPECT_EQ(ReadSongFile(glissandos(static_cast<int>(fit)), song), SongReadResult::Ok);
+    EXPECT_EQ(ReadSongFile(glissandos(static_cast<int>(fit + 1)), song), SongReadResult::Damaged);
+
+    // Too many measures, empty ones too.
+    ChainGuard many{NewMeasure(nullptr)};
+    MeasureRec* last = many.p;
+    for (int i = 1; i <= MAX_SONG_MEASURES; ++i) {
+        last = NewMeasure(last);
+    }
+    EXPECT_EQ(ReadSongFile(Write(many.p), song), SongReadResult::Damaged);
+}
+
 TEST(SampleSong, IsTheMinuetInGWithFingersOnEveryNote) {
     CArchiveReader ar(SampleSongBytes());
     EXPECT_EQ(ar.ReadString(), g_strFileHeader);
