@@ -3,7 +3,7 @@
 
 #include "playback/FluidSynthBackend.h"
 #include "playback/RtMidiBackend.h"
-#include "song/Texts.h"
+#include "texts/Texts.h"
 
 #include <ostream>
 
