@@ -451,7 +451,7 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
                 }
                 return;
             } else {
-                AppendMeasure(*pDoc);
+                AppendMeasure(pDoc->m_song);
                 pDoc->m_pCurMeasure = pCur->next;
                 pDoc->m_bNeedsCompile = 1;
                 pDoc->SetModifiedFlag();
@@ -460,8 +460,8 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
             bar.SetScrollPos(pDoc->m_pCurMeasure->number);
         } else {
             bar.SetScrollPos(nTarget);
-            MeasureRec* pMeasure = FindMeasure(*pDoc, nTarget);
-            pDoc->m_pCurMeasure = pMeasure ? pMeasure : pDoc->m_pFirstMeasure;
+            MeasureRec* pMeasure = FindMeasure(pDoc->m_song, nTarget);
+            pDoc->m_pCurMeasure = pMeasure ? pMeasure : pDoc->m_song.m_pFirstMeasure;
         }
         if (m_pView) {
             m_pView->InvalidateErase();
@@ -476,7 +476,7 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
             pPlayer->Stop();
         }
         pPlayer->SeekAllToMeasure(nTarget);
-        pPlayer->m_pMidiOut->SendShort(0xC0, pDoc->m_nProgram, 0);
+        pPlayer->m_pMidiOut->SendShort(0xC0, pDoc->m_song.m_nProgram, 0);
         pPlayer->Start();
     }
     if (m_pView) {

@@ -16,10 +16,10 @@ namespace {
 // right-hand quarters, with a link chain, a glissando into the next measure every
 // fourth measure, a staccato and a half-speed note.
 void FillSong(CMelvoraDoc& doc, int notes) {
-    MeasureRec* m = doc.m_pFirstMeasure;
+    MeasureRec* m = doc.m_song.m_pFirstMeasure;
     for (int i = 0; i < notes; ++i) {
         if (i > 0 && i % 8 == 0) {
-            AppendMeasure(doc);
+            AppendMeasure(doc.m_song);
             m = m->next;
         }
         const int k = i % 8;
@@ -50,10 +50,10 @@ void FillSong(CMelvoraDoc& doc, int notes) {
         AppendNote(m, n);
     }
     // The note that a glissando of the measure before leads into.
-    for (MeasureRec* p = doc.m_pFirstMeasure->next; p; p = p->next)
+    for (MeasureRec* p = doc.m_song.m_pFirstMeasure->next; p; p = p->next)
         if (p->prev->number % 4 == 0 && p->firstNote)
             p->firstNote->glideNo = -1;
-    RenumberNotes(doc);
+    RenumberNotes(doc.m_song);
 }
 
 void BM_Compile(benchmark::State& state) {

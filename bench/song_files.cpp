@@ -19,7 +19,7 @@ constexpr int kNotesPerMeasure = 10;
 
 // Ten notes per 4/4 measure: two left-hand half notes and eight right-hand eighths.
 void FillSong(CMelvoraDoc& doc, int notes) {
-    MeasureRec* m = doc.m_pFirstMeasure;
+    MeasureRec* m = doc.m_song.m_pFirstMeasure;
     for (int i = 0; i < notes; ++i) {
         const int k = i % kNotesPerMeasure;
         if (i > 0 && k == 0) {
@@ -96,7 +96,7 @@ void BM_LoadSong(benchmark::State& state) {
             break;
         }
     }
-    state.counters["notes"] = CountAllNotes(doc);
+    state.counters["notes"] = CountAllNotes(doc.m_song);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadSong)->Unit(benchmark::kMillisecond);

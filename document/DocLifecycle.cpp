@@ -1,6 +1,7 @@
 // The document's file lifecycle: new, open, save, save-as, the sample song,
 // the modified flag, the title and command enabling.
 #include <algorithm>
+#include <utility>
 
 #include "document/MelvoraDoc.h"
 #include "document/SampleSong.h"
@@ -100,7 +101,7 @@ bool CMelvoraDoc::IsCommandEnabled(int nId) const {
 }
 
 void CMelvoraDoc::DeleteContents() {
-    FreeSong(*this);
+    FreeSong(m_song);
     m_pCurMeasure = nullptr;
 }
 
@@ -122,14 +123,11 @@ bool CMelvoraDoc::OnNewDocument() {
     m_strPathName.clear();
     m_strTitle.clear();
     m_bModified = false;
-    AppendMeasure(*this);
-    m_pCurMeasure = m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    song.m_nOctaveShift = g_nOctaveShift; // a new song keeps the octave shift
+    AdoptSong(std::move(song));
     ResetEditingState();
-    m_nProgram = 0;
-    if (m_pPlayer) {
-        m_pPlayer->m_nTempo = 120;
-    }
-    m_bLegacyFile = 0;
     if (m_pHost) {
         m_pHost->SetMeasureBarRange(1, 1, 1);
         m_pHost->RepaintView();
@@ -156,7 +154,7 @@ bool CMelvoraDoc::OnOpenDocument(const std::string& strPath) {
         show(DocMessage::ReadFailed, strError.empty() ? strPath : strPath + "\n" + strError);
         return false;
     }
-    SongFileData song;
+    CSong song;
     switch (ReadSongFile(bytes, song)) {
     case SongReadResult::Ok:
         break;
@@ -176,21 +174,13 @@ bool CMelvoraDoc::OnOpenDocument(const std::string& strPath) {
         return false;
     }
 
-    DeleteContents();
-    m_pFirstMeasure = song.ReleaseMeasures();
-    m_pCurMeasure = m_pFirstMeasure;
-    m_nProgram = song.nProgram;
-    if (m_pPlayer) {
-        m_pPlayer->m_nTempo = song.nTempo;
-    }
-    g_nOctaveShift = song.nOctaveShift;
-    m_bLegacyFile = song.bLegacyFile;
+    AdoptSong(std::move(song));
     m_bModified = false;
     ResetEditingState();
     m_strPathName = strPath;
     m_strTitle = FileNameOf(strPath);
     if (m_pHost) {
-        m_pHost->SetMeasureBarRange(1, song.nMeasures, 1);
+        m_pHost->SetMeasureBarRange(1, CountMeasures(m_song), 1);
         m_pHost->RepaintView();
     }
     StateChanged();
@@ -229,10 +219,23 @@ bool CMelvoraDoc::SaveModified() {
     return false;
 }
 
-std::vector<uint8_t> CMelvoraDoc::SerializeSong() const {
+void CMelvoraDoc::AdoptSong(CSong&& song) {
+    DeleteContents();
+    m_song = std::move(song);
+    m_pCurMeasure = m_song.m_pFirstMeasure;
+    if (m_pPlayer) {
+        m_pPlayer->m_nTempo = m_song.m_nTempo;
+    }
+    g_nOctaveShift = m_song.m_nOctaveShift;
+}
+
+std::vector<uint8_t> CMelvoraDoc::SerializeSong() {
+    // The tempo and instrument commands change what plays: the sequencer's tempo and the
+    // program-wide octave shift. The file gets those.
+    m_song.m_nTempo = m_pPlayer ? m_pPlayer->m_nTempo.load() : 120;
+    m_song.m_nOctaveShift = g_nOctaveShift;
     CArchiveWriter ar;
-    WriteSongFile(ar, m_pFirstMeasure, m_pPlayer ? m_pPlayer->m_nTempo.load() : 120, m_nProgram,
-                  g_nOctaveShift);
+    WriteSongFile(ar, m_song);
     return std::move(ar.Bytes());
 }
 
@@ -272,7 +275,7 @@ bool CMelvoraDoc::DoSave(const std::string& strPath) {
 }
 
 bool CMelvoraDoc::ConfirmLegacySave() {
-    if (m_bLegacyFile != 1) {
+    if (m_song.m_bLegacyFile != 1) {
         return true;
     }
     const DocAnswer answer =
@@ -334,22 +337,16 @@ void CMelvoraDoc::LoadSampleSong(std::span<const uint8_t> bytes, int32_t nExpect
     }
     CArchiveReader ar(bytes);
     ar.Skip(uHeaderBytes);
-    SongFileData song;
+    CSong song;
     if (ReadSongBody(ar, false, song) != SongReadResult::Ok) {
         fresh(true);
         return;
     }
-    DeleteContents();
-    m_pFirstMeasure = song.ReleaseMeasures();
-    m_pCurMeasure = m_pFirstMeasure;
-    m_nProgram = song.nProgram;
-    g_nOctaveShift = song.nOctaveShift;
-    m_bLegacyFile = 0;
+    AdoptSong(std::move(song));
     if (m_pPlayer) {
-        m_pPlayer->m_nTempo = song.nTempo;
         m_pPlayer->m_nRate = 480;
     }
-    if (song.nNotes != nExpectedNotes) {
+    if (CountAllNotes(m_song) != nExpectedNotes) {
         fresh(false);
         return;
     }
@@ -357,7 +354,7 @@ void CMelvoraDoc::LoadSampleSong(std::span<const uint8_t> bytes, int32_t nExpect
     m_strTitle = TextUtf8(TextId::SampleSongTitle);
     g_bContinuousPlay = 0;
     if (m_pHost) {
-        m_pHost->SetMeasureBarRange(1, song.nMeasures, 1);
+        m_pHost->SetMeasureBarRange(1, CountMeasures(m_song), 1);
         m_pHost->RepaintView();
     }
     StateChanged();

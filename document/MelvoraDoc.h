@@ -1,5 +1,5 @@
-// The document: owns the song (measure list) and the sequencer that plays it,
-// and holds the editing state shared by the view and the commands.
+// The document: owns the song and the sequencer that plays it, and holds the
+// editing state shared by the view and the commands.
 #pragma once
 
 #include <cstdint>
@@ -54,24 +54,25 @@ public:
     const std::string& GetPathName() const { return m_strPathName; }
     // The file name, the sample's title, or the untitled title.
     std::string GetTitle() const;
-    // The whole song in the current file layout.
-    std::vector<uint8_t> SerializeSong() const;
+    // The whole song in the current file layout, with the tempo of the sequencer and the
+    // program-wide octave shift (taken into the song first).
+    std::vector<uint8_t> SerializeSong();
 
     // Editing state, in this order.
-    CSequencer* m_pPlayer = nullptr;       // created with the document, carries m_nTempo
-    MeasureRec* m_pFirstMeasure = nullptr; // head of the measure list
-    MeasureRec* m_pCurMeasure = nullptr;   // the measure shown and edited
-    int32_t m_nEntrySum = 72;              // length built with the length tools
-    int32_t m_nEntryLength = 72;           // length of newly entered notes
-    int32_t m_bTriplet = 0;                // triplet tool on (1) or off (0)
-    int32_t m_nEntryAccidental = 0;        // accidental of newly entered notes
-    int32_t m_bNeedsCompile = 1;           // song changed since the last compile
-    int32_t m_bKeyboardView = 0;           // 1 while the view shows the keyboard
-    int32_t m_nProgram = 0;                // General MIDI instrument 0-127
-    int32_t m_bLegacyFile = 0;             // read from the legacy layout: pitches an octave lower
+    CSequencer* m_pPlayer = nullptr;     // created with the document, carries m_nTempo
+    CSong m_song;                        // the measure list, program and legacy flag
+    MeasureRec* m_pCurMeasure = nullptr; // the measure shown and edited
+    int32_t m_nEntrySum = 72;            // length built with the length tools
+    int32_t m_nEntryLength = 72;         // length of newly entered notes
+    int32_t m_bTriplet = 0;              // triplet tool on (1) or off (0)
+    int32_t m_nEntryAccidental = 0;      // accidental of newly entered notes
+    int32_t m_bNeedsCompile = 1;         // song changed since the last compile
+    int32_t m_bKeyboardView = 0;         // 1 while the view shows the keyboard
 
 private:
     void StateChanged();
+    // Makes song the document's song: the sequencer's tempo and the octave shift follow it.
+    void AdoptSong(CSong&& song);
     // The question before saving a song read from the legacy layout. No clears
     // the modified flag and answers false.
     bool ConfirmLegacySave();
@@ -81,3 +82,18 @@ private:
     std::string m_strPathName; // empty for a song that has no file
     std::string m_strTitle;    // empty: the untitled title
 };
+
+// The document's forms of the song operations that work on its editing state: they act on the
+// current measure with the entry tools' values, and mark the document changed (modified, needs
+// compiling) when they change the song.
+
+// Adds a note to the current measure with the entry accidental.
+NoteRec* InsertNote(CMelvoraDoc& doc, int32_t onset, int32_t staffY, int32_t length);
+// Removes and frees a note. Returns 0.
+int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote);
+// Derives the pitches of the current measure. Returns 0.
+int DerivePitches(CMelvoraDoc& doc);
+// Frees every note of the measure; marks the document changed when a note was freed. Returns 0.
+int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
+// Compiles the song into the document's sequencer (which must be stopped). Returns 0.
+int Compile(CMelvoraDoc& doc);

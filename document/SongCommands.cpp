@@ -52,7 +52,7 @@ bool LoadSong(CMelvoraDoc& doc, const std::string& strSong, std::ostream& err) {
         err << "melvora: " << strSong << ": " << host.m_strMessage << "\n";
         return false;
     }
-    if (CountAllNotes(doc) == 0) {
+    if (CountAllNotes(doc.m_song) == 0) {
         err << "melvora: " << strSong << ": " << TextUtf8(TextId::SongHasNoNotes) << "\n";
         return false;
     }
@@ -156,7 +156,7 @@ int ExportMidiCommand(const std::string& strSong, const std::string& strOut, std
         return 1;
     }
     const std::vector<uint8_t> file = BuildStandardMidiFile(
-        CompileStream(doc), doc.m_pPlayer->m_nTempo, doc.m_nProgram, g_nOctaveShift);
+        CompileStream(doc.m_song), doc.m_pPlayer->m_nTempo, doc.m_song.m_nProgram, g_nOctaveShift);
     std::string strError;
     if (WriteFileAtomically(strOut, file, strError) != 0) {
         err << "melvora: " << strOut << ": "
@@ -226,7 +226,7 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
 
     // As the play command does: rewind, program change, start.
     seq.RewindAll();
-    seq.m_pMidiOut->SendShort(0xC0, doc.m_nProgram, 0);
+    seq.m_pMidiOut->SendShort(0xC0, doc.m_song.m_nProgram, 0);
     if (seq.Start() != 0) {
         return fail(TextUtf8(TextId::SongPlayFailed));
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "document/MelvoraDoc.h"
 #include "playback/Sequencer.h"
 #include "song/NoteRules.h"
 #include "song/SongModel.h"
@@ -30,10 +29,10 @@ constexpr uint32_t END_OF_TRACK_DELTA = 0x7F;
 // number is n or more, found by binary search over the running maximum of the numbers.
 class MeasureStarts {
 public:
-    explicit MeasureStarts(const CMelvoraDoc& doc) {
+    explicit MeasureStarts(const CSong& song) {
         int64_t sum = 0;
         int32_t top = INT32_MIN;
-        for (const MeasureRec* m = doc.m_pFirstMeasure; m; m = m->next) {
+        for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
             top = std::max(top, m->number);
             m_maxNumber.push_back(top);
             m_start.push_back(sum);
@@ -196,16 +195,16 @@ int WriteVarLen(uint32_t value, std::vector<uint8_t>& out) {
     return n;
 }
 
-int64_t MeasureStart(const CMelvoraDoc& doc, int32_t n) {
-    return MeasureStarts(doc).Start(n);
+int64_t MeasureStart(const CSong& song, int32_t n) {
+    return MeasureStarts(song).Start(n);
 }
 
-std::vector<PlayEvent> BuildPlayEvents(const CMelvoraDoc& doc) {
+std::vector<PlayEvent> BuildPlayEvents(const CSong& song) {
     std::vector<PlayEvent> events;
-    events.reserve(static_cast<size_t>(CountAllNotes(doc)) * 2);
+    events.reserve(static_cast<size_t>(CountAllNotes(song)) * 2);
     GlideChains chains;
     int64_t base = 0;
-    for (const MeasureRec* m = doc.m_pFirstMeasure; m; m = m->next) {
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
         chains.NewMeasure();
         for (const NoteRec* n = m->firstNote; n; n = n->next) {
             const bool bGlideContinues = chains.Continues(n);
@@ -218,10 +217,10 @@ std::vector<PlayEvent> BuildPlayEvents(const CMelvoraDoc& doc) {
     return events;
 }
 
-std::vector<uint8_t> CompileStream(CMelvoraDoc& doc) {
-    RenumberNotes(doc);
-    const std::vector<PlayEvent> events = BuildPlayEvents(doc);
-    const MeasureStarts starts(doc);
+std::vector<uint8_t> CompileStream(CSong& song) {
+    RenumberNotes(song);
+    const std::vector<PlayEvent> events = BuildPlayEvents(song);
+    const MeasureStarts starts(song);
 
     std::vector<uint8_t> out;
     // About 13 bytes per event plus the markers.
@@ -266,15 +265,14 @@ std::vector<uint8_t> CompileStream(CMelvoraDoc& doc) {
             }
         }
     }
-    WriteMarker(out, FINAL_MARKER_DELTA, CountMeasures(doc));
+    WriteMarker(out, FINAL_MARKER_DELTA, CountMeasures(song));
     WriteVarLen(END_OF_TRACK_DELTA, out);
     out.insert(out.end(), {0xFF, 0x2F, 0x00});
     return out;
 }
 
-int Compile(CMelvoraDoc& doc) {
-    std::vector<uint8_t> stream = CompileStream(doc);
-    CSequencer& player = *doc.m_pPlayer;
+int Compile(CSong& song, CSequencer& player) {
+    std::vector<uint8_t> stream = CompileStream(song);
     player.DeleteTracks();
     auto pTrack = std::make_unique<CSequencerTrack>(&player);
     pTrack->m_uLength = static_cast<uint32_t>(stream.size());

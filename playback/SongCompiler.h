@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-class CMelvoraDoc;
+class CSequencer;
+class CSong;
 
 // Stream ticks to the quarter note; the model counts 72.
 inline constexpr int32_t STREAM_TICKS_PER_QUARTER = 480;
@@ -38,16 +39,17 @@ bool KeyIndex(int32_t pitch, KeyPos& pos);
 int WriteVarLen(uint32_t value, std::vector<uint8_t>& out);
 
 // Model ticks before the first measure whose number is n or more.
-int64_t MeasureStart(const CMelvoraDoc& doc, int32_t n);
+int64_t MeasureStart(const CSong& song, int32_t n);
 
 // The key events of the song in play order (stable by time), including the
 // staccato shortening, glissando runs and soft strikes. Expects the song to be
 // renumbered (RenumberNotes).
-std::vector<PlayEvent> BuildPlayEvents(const CMelvoraDoc& doc);
+std::vector<PlayEvent> BuildPlayEvents(const CSong& song);
 
 // Renumbers the song and returns its complete event stream.
-std::vector<uint8_t> CompileStream(CMelvoraDoc& doc);
+std::vector<uint8_t> CompileStream(CSong& song);
 
-// Replaces the sequencer's tracks by one track holding the compiled stream and
-// its measure table. The sequencer must be stopped. Returns 0.
-int Compile(CMelvoraDoc& doc);
+// Replaces the player's tracks by one track holding the compiled stream and its
+// measure table. The player must be stopped. Returns 0. (The document's form
+// compiles its song into its own sequencer.)
+int Compile(CSong& song, CSequencer& player);

@@ -4,8 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "document/MelvoraDoc.h"
-
 const int32_t g_anStepPitch[STEP_PITCH_COUNT] = {
     98, 96, 95, 93, 91, 89, 88, 86, 84, 83, 81, 79, 77, 76, 74, 72, //
     71, 69, 67, 65, 64, 62, 60, 59, 57, 55, 53, 52, 50, 48, 47, 45, //
@@ -282,21 +280,21 @@ int SortNotesByPitch(MeasureRec* pMeasure) {
     return 0;
 }
 
-int DerivePitches(CMelvoraDoc& doc) {
-    if (doc.m_pCurMeasure)
-        DeriveMeasurePitches(doc.m_pCurMeasure, doc.m_bLegacyFile == 1);
+int DerivePitches(const CSong& song, MeasureRec* pMeasure) {
+    if (pMeasure)
+        DeriveMeasurePitches(pMeasure, song.m_bLegacyFile == 1);
     return 0;
 }
 
-NoteRec* InsertNote(CMelvoraDoc& doc, int32_t onset, int32_t staffY, int32_t length) {
-    MeasureRec* pMeasure = doc.m_pCurMeasure;
+NoteRec* InsertNote(CSong& song, MeasureRec* pMeasure, int32_t onset, int32_t staffY,
+                    int32_t length, int32_t accidental) {
     auto* pNote = new NoteRec{};
     pNote->measure = pMeasure;
     pNote->onset = onset;
     pNote->staffY = staffY;
     pNote->length = length;
     pNote->hand = staffY / 10 > UPPER_STAFF_LAST_STEP ? 1 : 0;
-    pNote->accidental = doc.m_nEntryAccidental;
+    pNote->accidental = accidental;
 
     pNote->next = pMeasure->firstNote;
     if (pMeasure->firstNote)
@@ -306,14 +304,12 @@ NoteRec* InsertNote(CMelvoraDoc& doc, int32_t onset, int32_t staffY, int32_t len
     pMeasure->firstNote = pNote;
 
     SortNotesByPosition(pMeasure);
-    DerivePitches(doc);
+    DerivePitches(song, pMeasure);
     SortNotesByPitch(pMeasure);
-    doc.SetModifiedFlag();
-    doc.m_bNeedsCompile = 1;
     return pNote;
 }
 
-int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote) {
+int DeleteNote(CSong& song, NoteRec* pNote) {
     MeasureRec* pMeasure = pNote->measure;
     const int32_t link = pNote->linkNo;
     const int32_t glide = pNote->glideNo;
@@ -328,11 +324,9 @@ int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote) {
         pMeasure->lastNote = pNote->prev;
     delete pNote;
 
-    DeriveMeasurePitches(pMeasure, doc.m_bLegacyFile == 1);
+    DeriveMeasurePitches(pMeasure, song.m_bLegacyFile == 1);
     ClearLoneChainNote(pMeasure, &NoteRec::linkNo, link);
     ClearLoneChainNote(pMeasure, &NoteRec::glideNo, glide);
-    doc.SetModifiedFlag();
-    doc.m_bNeedsCompile = 1;
     return 0;
 }
 
@@ -356,9 +350,9 @@ int LinkNotes(NoteRec* pA, NoteRec* pB, int kind) {
     return JoinNotes(pA, pB, kind == LINK_CHAIN ? &NoteRec::linkNo : &NoteRec::glideNo);
 }
 
-void RenumberNotes(CMelvoraDoc& doc) {
+void RenumberNotes(CSong& song) {
     int32_t k = 0;
-    for (MeasureRec* m = doc.m_pFirstMeasure; m; m = m->next) {
+    for (MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
         SortNotesByPitch(m);
         for (NoteRec* p = m->firstNote; p; p = p->next) {
             p->playIndex = k++;

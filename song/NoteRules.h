@@ -7,8 +7,6 @@
 
 #include "song/SongModel.h"
 
-class CMelvoraDoc;
-
 // MIDI numbers of the white keys from D7 (entry 0) down to A0 (entry 45).
 inline constexpr int STEP_PITCH_COUNT = 46;
 extern const int32_t g_anStepPitch[STEP_PITCH_COUNT];
@@ -24,22 +22,25 @@ enum : int {
 // Kinds of LinkNotes.
 enum : int { LINK_CHAIN = 1, GLIDE_CHAIN = -1, SEPARATE_CHAIN = 0 };
 
-// Adds a note to the current measure with the entry accidental, orders the
-// measure and derives its pitches. Marks the document changed.
-NoteRec* InsertNote(CMelvoraDoc& doc, int32_t onset, int32_t staffY, int32_t length);
+// Adds a note to the measure with the given accidental, orders the measure and
+// derives its pitches. The document's form adds to the current measure with the
+// entry accidental and marks the document changed.
+NoteRec* InsertNote(CSong& song, MeasureRec* pMeasure, int32_t onset, int32_t staffY,
+                    int32_t length, int32_t accidental);
 
-// Removes and frees a note of the current measure, re-derives the measure's
-// pitches and clears the chain number of a chain partner left alone. Returns 0.
-int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote);
+// Removes and frees a note, re-derives its measure's pitches and clears the
+// chain number of a chain partner left alone. Returns 0.
+int DeleteNote(CSong& song, NoteRec* pNote);
 
 // Stable orderings by onset, then lower staff position (larger staffY) first,
 // or lower pitch first. Return 0.
 int SortNotesByPosition(MeasureRec* pMeasure);
 int SortNotesByPitch(MeasureRec* pMeasure);
 
-// Derives the pitch of every note of the current measure from its staff
-// position, the clef pair, key signature, accidentals and octave flag. Returns 0.
-int DerivePitches(CMelvoraDoc& doc);
+// Derives the pitch of every note of the measure (none when it is null) from its
+// staff position, the clef pair, key signature, accidentals and octave flag, an
+// octave lower in a song read from the legacy layout. Returns 0.
+int DerivePitches(const CSong& song, MeasureRec* pMeasure);
 
 // Staff index into g_anStepPitch for a staff position under a clef pair,
 // kept inside the table: positions beyond the table take its nearest end.
@@ -50,7 +51,7 @@ int StepPitchIndex(int32_t staffY, uint8_t clef);
 int LinkNotes(NoteRec* pA, NoteRec* pB, int kind);
 
 // Orders every measure by pitch and sets playIndex, linkGroup and glideGroup.
-void RenumberNotes(CMelvoraDoc& doc);
+void RenumberNotes(CSong& song);
 
 // 1 if a note of the measure before pMeasure reaches past that measure's end, else 0.
 int PrevMeasureOverhangs(const MeasureRec* pMeasure);

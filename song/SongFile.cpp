@@ -73,18 +73,16 @@ int64_t MaxKeyEventsOf(const NoteRec& n) {
     return 2 + 2 * std::clamp<int64_t>(n.length, 0, 126);
 }
 
-SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song) {
-    FreeMeasureChain(song.ReleaseMeasures());
-    song.nMeasures = 0;
-    song.nNotes = 0;
-    song.bLegacyFile = bLegacy ? 1 : 0;
+SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, CSong& song) {
+    FreeSong(song);
+    song.m_bLegacyFile = bLegacy ? 1 : 0;
 
     if (bLegacy) {
         ar.Skip(6 * 4);
     }
-    song.nTempo = ar.ReadInt32();
-    song.nProgram = ar.ReadInt32();
-    song.nOctaveShift = ar.ReadInt32();
+    song.m_nTempo = ar.ReadInt32();
+    song.m_nProgram = ar.ReadInt32();
+    song.m_nOctaveShift = ar.ReadInt32();
     if (bLegacy) {
         ar.Skip(4);
     }
@@ -94,7 +92,7 @@ SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song
     }
     const size_t uMeasureSize = bLegacy ? LEGACY_MEASURE_RECORD_SIZE : MEASURE_RECORD_SIZE;
     const size_t uNoteSize = bLegacy ? LEGACY_NOTE_RECORD_SIZE : NOTE_RECORD_SIZE;
-    if (!SongValuesValid(song.nTempo, song.nProgram, song.nOctaveShift) || nMeasures < 1) {
+    if (!SongValuesValid(song.m_nTempo, song.m_nProgram, song.m_nOctaveShift) || nMeasures < 1) {
         return SongReadResult::Damaged;
     }
     // More measures than the bytes left can hold: the file ends before them.
@@ -113,7 +111,7 @@ SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song
         if (pLastMeasure) {
             pLastMeasure->next = pMeasure;
         } else {
-            song.pFirstMeasure = pMeasure;
+            song.m_pFirstMeasure = pMeasure;
         }
         pLastMeasure = pMeasure;
 
@@ -136,8 +134,6 @@ SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song
         if (static_cast<size_t>(nNotes) > ar.Remaining() / uNoteSize) {
             return SongReadResult::Truncated;
         }
-        ++song.nMeasures;
-
         for (int32_t j = 0; j < nNotes; ++j) {
             auto* pNote = new NoteRec{};
             AppendNote(pMeasure, pNote);
@@ -151,12 +147,11 @@ SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song
                 return SongReadResult::Damaged;
             }
         }
-        song.nNotes += nNotes;
     }
     return SongReadResult::Ok;
 }
 
-SongReadResult ReadSongFile(std::span<const uint8_t> bytes, SongFileData& song) {
+SongReadResult ReadSongFile(std::span<const uint8_t> bytes, CSong& song) {
     CArchiveReader ar(bytes);
     const std::string strHeader = ar.ReadString();
     if (ar.Failed()) {
@@ -173,11 +168,10 @@ SongReadResult ReadSongFile(std::span<const uint8_t> bytes, SongFileData& song) 
     return ReadSongBody(ar, bLegacy, song);
 }
 
-void WriteSongFile(CArchiveWriter& ar, const MeasureRec* pFirstMeasure, int32_t nTempo,
-                   int32_t nProgram, int32_t nOctaveShift) {
+void WriteSongFile(CArchiveWriter& ar, const CSong& song) {
     size_t uSize = 1 + g_strFileHeader.size() + SONG_HEADER_SIZE;
     int32_t nMeasures = 0;
-    for (const MeasureRec* m = pFirstMeasure; m; m = m->next) {
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
         const int32_t nNotes = CountNotes(m);
         uSize += MEASURE_RECORD_SIZE + static_cast<size_t>(nNotes) * NOTE_RECORD_SIZE;
         ++nMeasures;
@@ -185,11 +179,11 @@ void WriteSongFile(CArchiveWriter& ar, const MeasureRec* pFirstMeasure, int32_t 
     ar.Bytes().reserve(ar.Bytes().size() + uSize);
 
     ar.WriteString(g_strFileHeader);
-    ar.WriteInt32(nTempo);
-    ar.WriteInt32(nProgram);
-    ar.WriteInt32(nOctaveShift);
+    ar.WriteInt32(song.m_nTempo);
+    ar.WriteInt32(song.m_nProgram);
+    ar.WriteInt32(song.m_nOctaveShift);
     ar.WriteInt32(nMeasures);
-    for (const MeasureRec* m = pFirstMeasure; m; m = m->next) {
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
         ar.WriteInt32(m->number);
         ar.WriteInt8(m->beatUnit);
         ar.WriteInt8(m->beatCount);

@@ -43,28 +43,6 @@ inline constexpr int64_t MAX_SONG_KEY_EVENTS = 2000000;
 // most 126 semitones and never more than the note's length in model ticks.
 int64_t MaxKeyEventsOf(const NoteRec& n);
 
-// A song read from a file, not yet part of a document. Owns its measure chain
-// until the document takes it over with ReleaseMeasures.
-struct SongFileData {
-    int32_t nTempo = 120;
-    int32_t nProgram = 0;
-    int32_t nOctaveShift = 0;
-    int32_t bLegacyFile = 0;
-    int32_t nMeasures = 0;
-    int32_t nNotes = 0;
-    MeasureRec* pFirstMeasure = nullptr;
-
-    SongFileData() = default;
-    SongFileData(const SongFileData&) = delete;
-    SongFileData& operator=(const SongFileData&) = delete;
-    ~SongFileData() { FreeMeasureChain(pFirstMeasure); }
-    MeasureRec* ReleaseMeasures() {
-        MeasureRec* p = pFirstMeasure;
-        pFirstMeasure = nullptr;
-        return p;
-    }
-};
-
 enum class SongReadResult {
     Ok = 0,
     UnknownHeader = 1, // the header string is neither the current nor the legacy one
@@ -72,14 +50,15 @@ enum class SongReadResult {
     Damaged = 3,       // a count or a value no song can hold
 };
 
-// Reads a whole song file (either layout, told by its header string).
-SongReadResult ReadSongFile(std::span<const uint8_t> bytes, SongFileData& song);
+// Reads a whole song file (either layout, told by its header string) into song,
+// replacing what it held. Unless the result is Ok, song holds whatever was read
+// before the fault and is only good for throwing away.
+SongReadResult ReadSongFile(std::span<const uint8_t> bytes, CSong& song);
 
 // Reads the song header, measures and notes of the current layout from the
 // archive's position (after the header string). Used for files and the sample.
 // The measures are numbered 1..n in file order, whatever numbers the file holds.
-SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, SongFileData& song);
+SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, CSong& song);
 
 // Writes the current layout: header string, song header, measures and notes.
-void WriteSongFile(CArchiveWriter& ar, const MeasureRec* pFirstMeasure, int32_t nTempo,
-                   int32_t nProgram, int32_t nOctaveShift);
+void WriteSongFile(CArchiveWriter& ar, const CSong& song);

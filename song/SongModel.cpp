@@ -1,8 +1,28 @@
 #include "song/SongModel.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "document/MelvoraDoc.h"
+CSong::~CSong() {
+    FreeSong(*this);
+}
+
+CSong::CSong(CSong&& other) noexcept
+    : m_pFirstMeasure(std::exchange(other.m_pFirstMeasure, nullptr)), m_nTempo(other.m_nTempo),
+      m_nProgram(other.m_nProgram), m_nOctaveShift(other.m_nOctaveShift),
+      m_bLegacyFile(other.m_bLegacyFile) {}
+
+CSong& CSong::operator=(CSong&& other) noexcept {
+    if (this != &other) {
+        FreeSong(*this);
+        m_pFirstMeasure = std::exchange(other.m_pFirstMeasure, nullptr);
+        m_nTempo = other.m_nTempo;
+        m_nProgram = other.m_nProgram;
+        m_nOctaveShift = other.m_nOctaveShift;
+        m_bLegacyFile = other.m_bLegacyFile;
+    }
+    return *this;
+}
 
 int32_t MeasureLength(const MeasureRec* pMeasure) {
     if (pMeasure->beatUnit == 0)
@@ -12,13 +32,13 @@ int32_t MeasureLength(const MeasureRec* pMeasure) {
     return static_cast<int32_t>(std::clamp<int64_t>(ticks, INT32_MIN, INT32_MAX));
 }
 
-int AppendMeasure(CMelvoraDoc& doc) {
+int AppendMeasure(CSong& song) {
     auto* pNew = new MeasureRec{};
-    if (!doc.m_pFirstMeasure) {
-        doc.m_pFirstMeasure = pNew;
+    if (!song.m_pFirstMeasure) {
+        song.m_pFirstMeasure = pNew;
         return 1;
     }
-    MeasureRec* pLast = doc.m_pFirstMeasure;
+    MeasureRec* pLast = song.m_pFirstMeasure;
     while (pLast->next)
         pLast = pLast->next;
     pNew->number = pLast->number + 1;
@@ -32,16 +52,16 @@ int AppendMeasure(CMelvoraDoc& doc) {
     return 1;
 }
 
-MeasureRec* FindMeasure(const CMelvoraDoc& doc, int32_t number) {
-    for (MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next)
+MeasureRec* FindMeasure(const CSong& song, int32_t number) {
+    for (MeasureRec* p = song.m_pFirstMeasure; p; p = p->next)
         if (p->number == number)
             return p;
     return nullptr;
 }
 
-int32_t CountMeasures(const CMelvoraDoc& doc) {
+int32_t CountMeasures(const CSong& song) {
     int32_t n = 0;
-    for (const MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next)
+    for (const MeasureRec* p = song.m_pFirstMeasure; p; p = p->next)
         ++n;
     return n;
 }
@@ -53,9 +73,9 @@ int32_t CountNotes(const MeasureRec* pMeasure) {
     return n;
 }
 
-int32_t CountAllNotes(const CMelvoraDoc& doc) {
+int32_t CountAllNotes(const CSong& song) {
     int32_t n = 0;
-    for (const MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next)
+    for (const MeasureRec* p = song.m_pFirstMeasure; p; p = p->next)
         n += CountNotes(p);
     return n;
 }
@@ -70,10 +90,10 @@ namespace {
 
 // Finds the measures numbered a and b as the detach and copy operations do: the
 // walk stops at b, so a must come no later than b. False when the range is invalid.
-bool FindRange(const CMelvoraDoc& doc, int32_t a, int32_t b, MeasureRec*& pA, MeasureRec*& pB) {
+bool FindRange(const CSong& song, int32_t a, int32_t b, MeasureRec*& pA, MeasureRec*& pB) {
     pA = pB = nullptr;
     int posA = 0, posB = 0, pos = 0;
-    for (MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next) {
+    for (MeasureRec* p = song.m_pFirstMeasure; p; p = p->next) {
         ++pos;
         if (!pA && p->number == a) {
             pA = p;
@@ -100,21 +120,21 @@ void FreeNotes(MeasureRec* pMeasure) {
 
 } // namespace
 
-MeasureRec* DetachMeasures(CMelvoraDoc& doc, int32_t nFirst, int32_t nLast) {
+MeasureRec* DetachMeasures(CSong& song, int32_t nFirst, int32_t nLast) {
     MeasureRec *pA, *pB;
-    if (!FindRange(doc, nFirst, nLast, pA, pB))
+    if (!FindRange(song, nFirst, nLast, pA, pB))
         return nullptr;
     MeasureRec* pBefore = pA->prev;
     MeasureRec* pAfter = pB->next;
     if (!pAfter) {
         if (!pBefore) {
-            doc.m_pFirstMeasure = nullptr;
-            AppendMeasure(doc);
+            song.m_pFirstMeasure = nullptr;
+            AppendMeasure(song);
         } else {
             pBefore->next = nullptr;
         }
     } else if (!pBefore) {
-        doc.m_pFirstMeasure = pAfter;
+        song.m_pFirstMeasure = pAfter;
         pAfter->prev = nullptr;
         RenumberMeasures(pAfter, 1);
     } else {
@@ -127,9 +147,9 @@ MeasureRec* DetachMeasures(CMelvoraDoc& doc, int32_t nFirst, int32_t nLast) {
     return pA;
 }
 
-MeasureRec* CopyMeasures(const CMelvoraDoc& doc, int32_t nFirst, int32_t nLast) {
+MeasureRec* CopyMeasures(const CSong& song, int32_t nFirst, int32_t nLast) {
     MeasureRec *pA, *pB;
-    if (!FindRange(doc, nFirst, nLast, pA, pB))
+    if (!FindRange(song, nFirst, nLast, pA, pB))
         return nullptr;
     MeasureRec* pHead = nullptr;
     MeasureRec* pTail = nullptr;
@@ -152,7 +172,7 @@ MeasureRec* CopyMeasures(const CMelvoraDoc& doc, int32_t nFirst, int32_t nLast) 
     return pHead;
 }
 
-int InsertMeasuresBefore(CMelvoraDoc& doc, MeasureRec* pChain, MeasureRec* pTarget) {
+int InsertMeasuresBefore(CSong& song, MeasureRec* pChain, MeasureRec* pTarget) {
     if (!pChain || !pTarget)
         return 1;
     MeasureRec* pLast = pChain;
@@ -167,7 +187,7 @@ int InsertMeasuresBefore(CMelvoraDoc& doc, MeasureRec* pChain, MeasureRec* pTarg
         RenumberMeasures(pChain, pBefore->number + 1);
     } else {
         pChain->prev = nullptr;
-        doc.m_pFirstMeasure = pChain;
+        song.m_pFirstMeasure = pChain;
         RenumberMeasures(pChain, 1);
     }
     return 0;
@@ -184,14 +204,10 @@ void AppendNote(MeasureRec* pMeasure, NoteRec* pNote) {
     pMeasure->lastNote = pNote;
 }
 
-int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure) {
-    bool bFreed = pMeasure->firstNote != nullptr;
+int FreeMeasureNotes(MeasureRec* pMeasure) {
+    const bool bFreed = pMeasure->firstNote != nullptr;
     FreeNotes(pMeasure);
-    if (bFreed) {
-        doc.SetModifiedFlag();
-        doc.m_bNeedsCompile = 1;
-    }
-    return 0;
+    return bFreed ? 1 : 0;
 }
 
 void FreeMeasureChain(MeasureRec* pChain) {
@@ -203,8 +219,8 @@ void FreeMeasureChain(MeasureRec* pChain) {
     }
 }
 
-int FreeSong(CMelvoraDoc& doc) {
-    FreeMeasureChain(doc.m_pFirstMeasure);
-    doc.m_pFirstMeasure = nullptr;
+int FreeSong(CSong& song) {
+    FreeMeasureChain(song.m_pFirstMeasure);
+    song.m_pFirstMeasure = nullptr;
     return 0;
 }

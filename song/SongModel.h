@@ -1,10 +1,9 @@
 // The in-memory song: a doubly linked list of measures, each owning a doubly
-// linked list of notes, plus the operations on the measure list.
+// linked list of notes, the values that hold for the whole song, and the
+// operations on the measure list.
 #pragma once
 
 #include <cstdint>
-
-class CMelvoraDoc;
 
 // Model ticks: 288 to the whole note, 72 to the quarter.
 inline constexpr int32_t TICKS_PER_WHOLE = 288;
@@ -49,6 +48,30 @@ struct NoteRec {
     int32_t selected = 0;    // transient highlight, never saved
 };
 
+// A song: the head of its measure list and the song-wide values, as a song file holds them.
+// It owns its measures (and through them their notes) and frees them when it goes away. A new
+// CSong has no measures; AppendMeasure gives it its first.
+//
+// In a document the sequencer's m_nTempo and the program-wide g_nOctaveShift are the values
+// that play; the document copies them in from the song when it loads one and back when it
+// writes one.
+class CSong {
+public:
+    CSong() = default;
+    ~CSong();
+    CSong(const CSong&) = delete;
+    CSong& operator=(const CSong&) = delete;
+    // Takes the other song's measures and values; the other is left empty.
+    CSong(CSong&& other) noexcept;
+    CSong& operator=(CSong&& other) noexcept;
+
+    MeasureRec* m_pFirstMeasure = nullptr; // head of the measure list
+    int32_t m_nTempo = 120;                // quarter notes per minute
+    int32_t m_nProgram = 0;                // General MIDI instrument 0-127
+    int32_t m_nOctaveShift = 0;            // -1, 0 or +1: playback raises notes by 12 x this
+    int32_t m_bLegacyFile = 0;             // read from the legacy layout: pitches an octave lower
+};
+
 // Length of a measure in ticks: 288 / beatUnit * beatCount (division first).
 // A damaged beat unit of 0 yields 0 rather than dividing by zero, and a result beyond
 // 32 bits is clamped.
@@ -56,14 +79,14 @@ int32_t MeasureLength(const MeasureRec* pMeasure);
 
 // Adds one measure at the end of the song, copying the settings of the last one
 // (a default 4/4 measure when the song is empty). Always returns 1.
-int AppendMeasure(CMelvoraDoc& doc);
+int AppendMeasure(CSong& song);
 
 // The first measure carrying this number, or null.
-MeasureRec* FindMeasure(const CMelvoraDoc& doc, int32_t number);
+MeasureRec* FindMeasure(const CSong& song, int32_t number);
 
-int32_t CountMeasures(const CMelvoraDoc& doc);
+int32_t CountMeasures(const CSong& song);
 int32_t CountNotes(const MeasureRec* pMeasure);
-int32_t CountAllNotes(const CMelvoraDoc& doc);
+int32_t CountAllNotes(const CSong& song);
 
 // Numbers pMeasure and every following measure consecutively from nFirst. Returns 0.
 int RenumberMeasures(MeasureRec* pMeasure, int32_t nFirst);
@@ -71,22 +94,23 @@ int RenumberMeasures(MeasureRec* pMeasure, int32_t nFirst);
 // Unlinks measures numbered nFirst..nLast from the song and returns the detached
 // chain, or null (nothing changed) when a number is missing or the range is reversed.
 // Taking every measure leaves one fresh default measure in the song.
-MeasureRec* DetachMeasures(CMelvoraDoc& doc, int32_t nFirst, int32_t nLast);
+MeasureRec* DetachMeasures(CSong& song, int32_t nFirst, int32_t nLast);
 
 // A new chain of deep copies of measures nFirst..nLast (numbered 0), or null.
-MeasureRec* CopyMeasures(const CMelvoraDoc& doc, int32_t nFirst, int32_t nLast);
+MeasureRec* CopyMeasures(const CSong& song, int32_t nFirst, int32_t nLast);
 
 // Links the chain in front of pTarget and renumbers. Returns 0, or 1 when either is null.
-int InsertMeasuresBefore(CMelvoraDoc& doc, MeasureRec* pChain, MeasureRec* pTarget);
+int InsertMeasuresBefore(CSong& song, MeasureRec* pChain, MeasureRec* pTarget);
 
 // Links a note at the end of the measure's note list and makes the measure its owner.
 void AppendNote(MeasureRec* pMeasure, NoteRec* pNote);
 
-// Frees every note of the measure; marks the document changed when a note was freed.
-int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
+// Frees every note of the measure. Returns 1 when a note was freed, else 0 (the document's
+// form of this operation marks the document changed on 1).
+int FreeMeasureNotes(MeasureRec* pMeasure);
 
 // Frees a detached chain of measures and their notes.
 void FreeMeasureChain(MeasureRec* pChain);
 
 // Frees all measures and notes and leaves the list empty. Returns 0.
-int FreeSong(CMelvoraDoc& doc);
+int FreeSong(CSong& song);

@@ -151,7 +151,7 @@ void CMelvoraView::OnSeqMeasure(int32_t nMeasure) {
         pBar->SetMeasureLabel(nMeasure);
     }
     // Markers of a compiled song always name one of its measures; a stray one changes nothing.
-    if (MeasureRec* pMeasure = FindMeasure(*m_pDoc, nMeasure)) {
+    if (MeasureRec* pMeasure = FindMeasure(m_pDoc->m_song, nMeasure)) {
         m_pDoc->m_pCurMeasure = pMeasure;
     }
 }

@@ -117,8 +117,8 @@ protected:
 
 TEST_F(DocLifecycle, NewDocumentIsOneDefaultMeasure) {
     Edit();
-    doc.m_nProgram = 40;
-    doc.m_bLegacyFile = 1;
+    doc.m_song.m_nProgram = 40;
+    doc.m_song.m_bLegacyFile = 1;
     doc.m_bKeyboardView = 1;
     doc.m_nEntrySum = 144;
     doc.m_nEntryAccidental = -1;
@@ -129,12 +129,12 @@ TEST_F(DocLifecycle, NewDocumentIsOneDefaultMeasure) {
     host.answers = {DocAnswer::No};
     doc.OnFileNew();
     EXPECT_EQ(host.calls, std::vector<std::string>{"save-changes"});
-    EXPECT_EQ(CountMeasures(doc), 1);
-    EXPECT_EQ(CountAllNotes(doc), 0);
-    EXPECT_EQ(doc.m_pCurMeasure, doc.m_pFirstMeasure);
-    EXPECT_EQ(doc.m_pFirstMeasure->beatCount, 4);
-    EXPECT_EQ(doc.m_nProgram, 0);
-    EXPECT_EQ(doc.m_bLegacyFile, 0);
+    EXPECT_EQ(CountMeasures(doc.m_song), 1);
+    EXPECT_EQ(CountAllNotes(doc.m_song), 0);
+    EXPECT_EQ(doc.m_pCurMeasure, doc.m_song.m_pFirstMeasure);
+    EXPECT_EQ(doc.m_song.m_pFirstMeasure->beatCount, 4);
+    EXPECT_EQ(doc.m_song.m_nProgram, 0);
+    EXPECT_EQ(doc.m_song.m_bLegacyFile, 0);
     EXPECT_EQ(doc.m_bKeyboardView, 0);
     EXPECT_EQ(doc.m_bNeedsCompile, 1);
     EXPECT_EQ(g_nOctaveShift, 1);          // the octave shift outlives the song
@@ -153,15 +153,15 @@ TEST_F(DocLifecycle, CancelAtSaveChangesKeepsTheSong) {
     Edit();
     host.answers = {DocAnswer::Cancel};
     doc.OnFileNew();
-    EXPECT_EQ(CountAllNotes(doc), 1);
+    EXPECT_EQ(CountAllNotes(doc.m_song), 1);
     EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(DocLifecycle, SaveThenOpenRestoresSongAndTitle) {
     Edit();
-    doc.m_nProgram = 12;
+    doc.m_song.m_nProgram = 12;
     g_nOctaveShift = -1;
-    AppendMeasure(doc);
+    AppendMeasure(doc.m_song);
     host.savePath = Path("song.mvr");
     doc.OnFileSave();
     EXPECT_EQ(host.calls, std::vector<std::string>{"save-dialog"});
@@ -181,12 +181,12 @@ TEST_F(DocLifecycle, SaveThenOpenRestoresSongAndTitle) {
     g_nOctaveShift = 0;
     doc.m_bKeyboardView = 1;
     ASSERT_TRUE(doc.OpenDocumentFile(Path("song.mvr")));
-    EXPECT_EQ(CountMeasures(doc), 2);
-    EXPECT_EQ(CountAllNotes(doc), 1);
-    EXPECT_EQ(doc.m_nProgram, 12);
+    EXPECT_EQ(CountMeasures(doc.m_song), 2);
+    EXPECT_EQ(CountAllNotes(doc.m_song), 1);
+    EXPECT_EQ(doc.m_song.m_nProgram, 12);
     EXPECT_EQ(g_nOctaveShift, -1);
     EXPECT_EQ(doc.m_bKeyboardView, 0);
-    EXPECT_EQ(doc.m_pCurMeasure, doc.m_pFirstMeasure);
+    EXPECT_EQ(doc.m_pCurMeasure, doc.m_song.m_pFirstMeasure);
     EXPECT_EQ(host.barLast, 2);
     EXPECT_EQ(host.barPos, 1);
     EXPECT_EQ(doc.GetTitle(), "song.mvr");
@@ -217,9 +217,9 @@ TEST_F(DocLifecycle, BadFilesLeaveTheSongAsItWas) {
         host.messages.clear();
         EXPECT_FALSE(doc.OnOpenDocument(c.path)) << c.path;
         EXPECT_EQ(host.messages, std::vector<DocMessage>{c.message}) << c.path;
-        EXPECT_EQ(CountAllNotes(doc), 1) << c.path;
+        EXPECT_EQ(CountAllNotes(doc.m_song), 1) << c.path;
         EXPECT_TRUE(doc.IsModified()) << c.path;
-        EXPECT_EQ(doc.m_pCurMeasure, doc.m_pFirstMeasure);
+        EXPECT_EQ(doc.m_pCurMeasure, doc.m_song.m_pFirstMeasure);
     }
 }
 
@@ -230,8 +230,8 @@ TEST_F(DocLifecycle, UnknownHeaderWarnsAndStartsAFreshSong) {
     EXPECT_TRUE(doc.OnOpenDocument(Path("other.txt")));
     EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::UnknownHeader});
     EXPECT_EQ(host.postedFileNew, 1);
-    EXPECT_EQ(CountAllNotes(doc), 0);
-    EXPECT_EQ(CountMeasures(doc), 1);
+    EXPECT_EQ(CountAllNotes(doc.m_song), 0);
+    EXPECT_EQ(CountMeasures(doc.m_song), 1);
     EXPECT_TRUE(doc.GetPathName().empty());
 }
 
@@ -239,13 +239,13 @@ TEST_F(DocLifecycle, LegacySongAsksBeforeSaving) {
     // One note stored at old staff position 200, which is 220 (middle C's step) on
     // today's staff; legacy songs sound an octave lower, so its pitch is 48.
     ASSERT_TRUE(doc.OpenDocumentFile(MELVORA_TEST_DATA "/legacy_song.mvl"));
-    EXPECT_EQ(doc.m_bLegacyFile, 1);
+    EXPECT_EQ(doc.m_song.m_bLegacyFile, 1);
     EXPECT_EQ(doc.m_pPlayer->m_nTempo, 100);
-    ASSERT_NE(doc.m_pFirstMeasure->firstNote, nullptr);
-    EXPECT_EQ(doc.m_pFirstMeasure->firstNote->staffY, 220);
-    EXPECT_EQ(doc.m_pFirstMeasure->firstNote->pitch, 48);
+    ASSERT_NE(doc.m_song.m_pFirstMeasure->firstNote, nullptr);
+    EXPECT_EQ(doc.m_song.m_pFirstMeasure->firstNote->staffY, 220);
+    EXPECT_EQ(doc.m_song.m_pFirstMeasure->firstNote->pitch, 48);
     DerivePitches(doc);
-    EXPECT_EQ(doc.m_pFirstMeasure->firstNote->pitch, 48);
+    EXPECT_EQ(doc.m_song.m_pFirstMeasure->firstNote->pitch, 48);
 
     Edit();
     const std::string path = Path("legacy.mvr");
@@ -262,7 +262,7 @@ TEST_F(DocLifecycle, LegacySongAsksBeforeSaving) {
     host.answers = {DocAnswer::Yes};
     doc.OnFileSaveAs();
     EXPECT_EQ(ReadAll(path), doc.SerializeSong());
-    EXPECT_EQ(doc.m_bLegacyFile, 1); // a later save asks again
+    EXPECT_EQ(doc.m_song.m_bLegacyFile, 1); // a later save asks again
 }
 
 TEST_F(DocLifecycle, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
@@ -357,8 +357,8 @@ TEST_F(DocLifecycle, SampleCommandAsksTwiceThenLoadsTheMinuet) {
     doc.OnSampleSong();
     EXPECT_EQ(host.calls, std::vector<std::string>{"save-changes"});
     EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::SampleQuestion});
-    EXPECT_EQ(CountMeasures(doc), SAMPLE_SONG_MEASURE_COUNT);
-    EXPECT_EQ(CountAllNotes(doc), SAMPLE_SONG_NOTE_COUNT);
+    EXPECT_EQ(CountMeasures(doc.m_song), SAMPLE_SONG_MEASURE_COUNT);
+    EXPECT_EQ(CountAllNotes(doc.m_song), SAMPLE_SONG_NOTE_COUNT);
     EXPECT_EQ(doc.m_bTriplet, 0);
     EXPECT_EQ(host.postedFileNew, 0);
     EXPECT_FALSE(doc.IsModified());
@@ -377,14 +377,14 @@ TEST_F(DocLifecycle, SampleQuestionCancelledLeavesANewSong) {
     Edit();
     host.answers = {DocAnswer::No, DocAnswer::Cancel};
     doc.OnSampleSong();
-    EXPECT_EQ(CountAllNotes(doc), 0);
-    EXPECT_EQ(CountMeasures(doc), 1);
+    EXPECT_EQ(CountAllNotes(doc.m_song), 0);
+    EXPECT_EQ(CountMeasures(doc.m_song), 1);
 
     // Cancel at the save question keeps the edit for the moment; OK still loads the sample.
     Edit();
     host.answers = {DocAnswer::Cancel, DocAnswer::Yes};
     doc.OnSampleSong();
-    EXPECT_EQ(CountAllNotes(doc), SAMPLE_SONG_NOTE_COUNT);
+    EXPECT_EQ(CountAllNotes(doc.m_song), SAMPLE_SONG_NOTE_COUNT);
 }
 
 TEST_F(DocLifecycle, DamagedSampleGivesAFreshSong) {
@@ -392,14 +392,14 @@ TEST_F(DocLifecycle, DamagedSampleGivesAFreshSong) {
     doc.LoadSampleSong(sample.first(10), SAMPLE_SONG_NOTE_COUNT);
     EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::SampleDamaged});
     EXPECT_EQ(host.postedFileNew, 1);
-    EXPECT_EQ(CountMeasures(doc), 1);
+    EXPECT_EQ(CountMeasures(doc.m_song), 1);
 
     host.messages.clear();
     doc.LoadSampleSong(sample, SAMPLE_SONG_NOTE_COUNT + 1);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.postedFileNew, 2);
-    EXPECT_EQ(CountMeasures(doc), 1);
-    EXPECT_EQ(doc.m_pCurMeasure, doc.m_pFirstMeasure);
+    EXPECT_EQ(CountMeasures(doc.m_song), 1);
+    EXPECT_EQ(doc.m_pCurMeasure, doc.m_song.m_pFirstMeasure);
 }
 
 TEST_F(DocLifecycle, KeyboardDisplayDisablesTheEditingCommands) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "document/MelvoraDoc.h"
 #include "playback/MidiFileExport.h"
 #include "playback/SongCompiler.h"
+#include "song/SongModel.h"
 
 namespace {
 
@@ -98,11 +98,12 @@ NoteRec* Note(MeasureRec* m, int pitch, int onset, int length, int hand = 0) {
 } // namespace
 
 TEST(MidiFileExport, NotesAndMarkersAtTheirCompiledTimesWithOctaveShift) {
-    CMelvoraDoc doc;
-    Note(doc.m_pFirstMeasure, 48, 0, 144, 1);
-    Note(doc.m_pFirstMeasure, 60, 0, 72);
-    Note(doc.m_pFirstMeasure, 64, 72, 72);
-    const std::vector<uint8_t> file = BuildStandardMidiFile(CompileStream(doc), 120, 5, 1);
+    CSong song;
+    AppendMeasure(song);
+    Note(song.m_pFirstMeasure, 48, 0, 144, 1);
+    Note(song.m_pFirstMeasure, 60, 0, 72);
+    Note(song.m_pFirstMeasure, 64, 72, 72);
+    const std::vector<uint8_t> file = BuildStandardMidiFile(CompileStream(song), 120, 5, 1);
     const std::vector<MidiEvent> expected = {
         {0, "tempo 500000"},       {0, "program 5"},    {6, "marker Measure 1"},
         {6, "on 60 127"},          {6, "on 72 127"},    {486, "off 72 127"},
@@ -113,8 +114,9 @@ TEST(MidiFileExport, NotesAndMarkersAtTheirCompiledTimesWithOctaveShift) {
 }
 
 TEST(MidiFileExport, HalfSpeedSectionsBecomeTempoChangesAndSoftStrikesStay) {
-    CMelvoraDoc doc;
-    MeasureRec* m = doc.m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    MeasureRec* m = song.m_pFirstMeasure;
     Note(m, 60, 0, 144)->glideNo = 1;
     Note(m, 64, 144, 72)->glideNo = 1;
     NoteRec* g = Note(m, 67, 216, 72);
@@ -122,7 +124,7 @@ TEST(MidiFileExport, HalfSpeedSectionsBecomeTempoChangesAndSoftStrikesStay) {
     g->halfSpeed = 1;
     // Tempo 110: the quarter note lasts 545 whole milliseconds, as in playback.
     const std::vector<MidiEvent> events =
-        ParseMidiFile(BuildStandardMidiFile(CompileStream(doc), 110, 0, 0));
+        ParseMidiFile(BuildStandardMidiFile(CompileStream(song), 110, 0, 0));
     auto has = [&](const MidiEvent& e) {
         return std::find(events.begin(), events.end(), e) != events.end();
     };
@@ -140,13 +142,14 @@ TEST(MidiFileExport, HalfSpeedSectionsBecomeTempoChangesAndSoftStrikesStay) {
 }
 
 TEST(MidiFileExport, TempoTooSlowForTheFileIsHeldAtTheSlowestItCanCarry) {
-    CMelvoraDoc doc;
-    NoteRec* n = Note(doc.m_pFirstMeasure, 60, 0, 72);
+    CSong song;
+    AppendMeasure(song);
+    NoteRec* n = Note(song.m_pFirstMeasure, 60, 0, 72);
     n->halfSpeed = 1;
     // Tempo 5: 12 s to the quarter note, 24 s at half speed; the 24-bit field
     // would wrap to a fast tempo.
     const std::vector<MidiEvent> events =
-        ParseMidiFile(BuildStandardMidiFile(CompileStream(doc), 5, 0, 0));
+        ParseMidiFile(BuildStandardMidiFile(CompileStream(song), 5, 0, 0));
     std::vector<std::string> tempos;
     for (const MidiEvent& e : events) {
         if (e.what.rfind("tempo ", 0) == 0) {

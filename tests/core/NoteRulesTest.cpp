@@ -95,7 +95,7 @@ TEST(NoteRules, DerivePitchesTable) {
         m->clef = c.clef;
         m->keyKind = c.keyKind;
         m->keyCount = c.keyCount;
-        doc.m_bLegacyFile = c.legacy;
+        doc.m_song.m_bLegacyFile = c.legacy;
         int32_t onset = 0;
         for (const In& in : c.notes) {
             NoteRec* n = Put(m, onset++, 1);
@@ -110,8 +110,8 @@ TEST(NoteRules, DerivePitchesTable) {
 
 TEST(NoteRules, DerivePitchesTouchesOnlyTheCurrentMeasure) {
     CMelvoraDoc doc;
-    AppendMeasure(doc);
-    NoteRec* other = Put(doc.m_pFirstMeasure->next, 0, 72);
+    AppendMeasure(doc.m_song);
+    NoteRec* other = Put(doc.m_song.m_pFirstMeasure->next, 0, 72);
     other->staffY = 220;
     other->pitch = 1;
     Put(doc.m_pCurMeasure, 0, 72)->staffY = 220;
@@ -172,8 +172,8 @@ TEST(NoteRules, SortsAreStable) {
 
 TEST(NoteRules, LinkRefusesAGap) {
     CMelvoraDoc doc;
-    AppendMeasure(doc);
-    MeasureRec* m1 = doc.m_pFirstMeasure;
+    AppendMeasure(doc.m_song);
+    MeasureRec* m1 = doc.m_song.m_pFirstMeasure;
     NoteRec* a = Put(m1, 0, 72);
     NoteRec* b = Put(m1, 144, 72);
     NoteRec* c = Put(m1, 216, 36);
@@ -239,8 +239,8 @@ TEST(NoteRules, JoinNumbersChains) {
         for (int kind : {LINK_CHAIN, GLIDE_CHAIN}) {
             auto field = kind == LINK_CHAIN ? &NoteRec::linkNo : &NoteRec::glideNo;
             CMelvoraDoc doc;
-            AppendMeasure(doc);
-            MeasureRec* m1 = doc.m_pFirstMeasure;
+            AppendMeasure(doc.m_song);
+            MeasureRec* m1 = doc.m_song.m_pFirstMeasure;
             MeasureRec* m2 = m1->next;
             std::vector<NoteRec*> notes;
             for (int i = 0; i < 4; ++i)
@@ -326,9 +326,9 @@ TEST(NoteRules, SeparateCutsTheChain) {
     };
     for (const Case& c : cases) {
         CMelvoraDoc doc;
-        AppendMeasure(doc);
-        AppendMeasure(doc);
-        MeasureRec* m0 = doc.m_pFirstMeasure;
+        AppendMeasure(doc.m_song);
+        AppendMeasure(doc.m_song);
+        MeasureRec* m0 = doc.m_song.m_pFirstMeasure;
         MeasureRec* ms[3] = {m0, m0->next, m0->next->next};
         const Links* init[3] = {&c.m0, &c.m1, &c.m2};
         std::vector<NoteRec*> notes;
@@ -391,8 +391,8 @@ TEST(NoteRules, DeleteClearsALoneChainPartner) {
     };
     for (const Case& c : cases) {
         CMelvoraDoc doc;
-        AppendMeasure(doc);
-        MeasureRec* m1 = doc.m_pFirstMeasure;
+        AppendMeasure(doc.m_song);
+        MeasureRec* m1 = doc.m_song.m_pFirstMeasure;
         MeasureRec* m2 = m1->next;
         std::vector<NoteRec*> notes;
         for (int i = 0; i < 3; ++i) {
@@ -434,9 +434,9 @@ TEST(NoteRules, DeleteUnlinksAndRederives) {
 
 TEST(NoteRules, RenumberSetsIndexesAndGroups) {
     CMelvoraDoc doc;
-    AppendMeasure(doc);
-    AppendMeasure(doc);
-    MeasureRec* m1 = doc.m_pFirstMeasure;
+    AppendMeasure(doc.m_song);
+    AppendMeasure(doc.m_song);
+    MeasureRec* m1 = doc.m_song.m_pFirstMeasure;
     MeasureRec* m2 = m1->next;
     MeasureRec* m3 = m2->next;
     NoteRec* hi = Put(m1, 216, 72, 1, 0);
@@ -445,7 +445,7 @@ TEST(NoteRules, RenumberSetsIndexesAndGroups) {
     lo->pitch = 48;
     NoteRec* cont = Put(m2, 0, 72, -1, -2);
     NoteRec* own = Put(m3, 0, 72, 3, 0);
-    RenumberNotes(doc);
+    RenumberNotes(doc.m_song);
     EXPECT_EQ(m1->firstNote, lo) << "lower pitch first at equal onset";
     EXPECT_EQ(lo->playIndex, 0);
     EXPECT_EQ(hi->playIndex, 1);
@@ -460,14 +460,14 @@ TEST(NoteRules, RenumberSetsIndexesAndGroups) {
     EXPECT_EQ(own->linkGroup, 303);
     // A continuation in the first measure has no previous measure: its own number counts.
     m1->firstNote->linkNo = -4;
-    RenumberNotes(doc);
+    RenumberNotes(doc.m_song);
     EXPECT_EQ(lo->linkGroup, 104);
 }
 
 TEST(NoteRules, PrevMeasureOverhangs) {
     CMelvoraDoc doc;
-    AppendMeasure(doc);
-    MeasureRec* m1 = doc.m_pFirstMeasure;
+    AppendMeasure(doc.m_song);
+    MeasureRec* m1 = doc.m_song.m_pFirstMeasure;
     EXPECT_EQ(PrevMeasureOverhangs(nullptr), 0);
     EXPECT_EQ(PrevMeasureOverhangs(m1), 0);
     NoteRec* n = Put(m1, 216, 72);

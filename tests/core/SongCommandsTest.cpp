@@ -36,7 +36,7 @@ protected:
             n->length = 72;
             n->staffY = 220;
             n->finger = 1;
-            AppendNote(doc.m_pFirstMeasure, n);
+            AppendNote(doc.m_song.m_pFirstMeasure, n);
         }
         std::string err;
         WriteFileAtomically(Path(name), doc.SerializeSong(), err);
@@ -48,9 +48,9 @@ protected:
         CMelvoraDoc doc;
         doc.m_pPlayer->m_nTempo = 1;
         for (int i = 1; i < nMeasures; ++i) {
-            AppendMeasure(doc);
+            AppendMeasure(doc.m_song);
         }
-        MeasureRec* last = doc.m_pFirstMeasure;
+        MeasureRec* last = doc.m_song.m_pFirstMeasure;
         while (last->next) {
             last = last->next;
         }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/MelvoraDoc.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
 #include "song/SongModel.h"
@@ -29,16 +28,16 @@ NoteRec* Add(MeasureRec* m, const N& in) {
 }
 
 // A C3 half note under C4 and E4 quarters.
-void ChordSong(CMelvoraDoc& doc) {
-    MeasureRec* m = doc.m_pFirstMeasure;
+void ChordSong(CSong& song) {
+    MeasureRec* m = song.m_pFirstMeasure;
     Add(m, {64, 72, 72, 0, 3});
     Add(m, {60, 0, 72, 0, 1});
     Add(m, {48, 0, 144, 1, 5});
 }
 
 // A glissando C4 -> E4 followed by a staccato half-speed G4.
-void GlissandoSong(CMelvoraDoc& doc) {
-    MeasureRec* m = doc.m_pFirstMeasure;
+void GlissandoSong(CSong& song) {
+    MeasureRec* m = song.m_pFirstMeasure;
     Add(m, {60, 0, 144})->glideNo = 1;
     Add(m, {64, 144, 72})->glideNo = 1;
     NoteRec* g = Add(m, {67, 216, 72});
@@ -56,10 +55,10 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
     return os << "{" << e.time << ", " << e.pitch << ", " << e.kind << "}";
 }
 
-std::vector<Ev> Events(CMelvoraDoc& doc) {
-    CompileStream(doc); // renumbers
+std::vector<Ev> Events(CSong& song) {
+    CompileStream(song); // renumbers
     std::vector<Ev> v;
-    for (const PlayEvent& e : BuildPlayEvents(doc))
+    for (const PlayEvent& e : BuildPlayEvents(song))
         v.push_back({e.time, e.pitch, e.kind});
     return v;
 }
@@ -119,8 +118,9 @@ TEST(SongCompiler, KeyIndex) {
 }
 
 TEST(SongCompiler, ChordExampleByteForByte) {
-    CMelvoraDoc doc;
-    ChordSong(doc);
+    CSong song;
+    AppendMeasure(song);
+    ChordSong(song);
     const Bytes expected = {
         0x06, 0xFF, 0x06, 0x02, 0xDE, 0x01,                         // marker of measure 1
         0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x10, 0x01, 0x05,       // C3 down
@@ -138,14 +138,15 @@ TEST(SongCompiler, ChordExampleByteForByte) {
         0x01, 0xFF, 0x06, 0x02, 0xDE, 0x01,                         // final marker
         0x7F, 0xFF, 0x2F, 0x00,                                     // end of track
     };
-    EXPECT_EQ(CompileStream(doc), expected);
-    EXPECT_EQ(doc.m_pFirstMeasure->firstNote->pitch, 48) << "renumbering ordered the notes";
-    EXPECT_EQ(doc.m_pFirstMeasure->lastNote->playIndex, 2);
+    EXPECT_EQ(CompileStream(song), expected);
+    EXPECT_EQ(song.m_pFirstMeasure->firstNote->pitch, 48) << "renumbering ordered the notes";
+    EXPECT_EQ(song.m_pFirstMeasure->lastNote->playIndex, 2);
 }
 
 TEST(SongCompiler, GlissandoExampleByteForByte) {
-    CMelvoraDoc doc;
-    GlissandoSong(doc);
+    CSong song;
+    AppendMeasure(song);
+    GlissandoSong(song);
     const Bytes expected = {
         0x06, 0xFF, 0x06, 0x02, 0xDE, 0x01,                         // marker of measure 1
         0x00, 0xF0, 0x06, 0xFD, 0x00, 0x01, 0x17, 0x00, 0x00,       // C4 down at 0
@@ -177,23 +178,24 @@ TEST(SongCompiler, GlissandoExampleByteForByte) {
         0x01, 0xFF, 0x06, 0x02, 0xDE, 0x01,                         // final marker
         0x7F, 0xFF, 0x2F, 0x00,                                     // end of track
     };
-    EXPECT_EQ(CompileStream(doc), expected);
+    EXPECT_EQ(CompileStream(song), expected);
 }
 
 TEST(SongCompiler, CompileFillsTheSequencerTrack) {
     struct Case {
-        void (*make)(CMelvoraDoc&);
+        void (*make)(CSong&);
         uint32_t length;
         std::vector<uint32_t> table;
     } cases[] = {{ChordSong, 96, {0, 86}}, {GlissandoSong, 185, {0, 175}}};
     for (const Case& c : cases) {
-        CMelvoraDoc doc;
-        c.make(doc);
-        ASSERT_NE(doc.m_pPlayer, nullptr);
-        EXPECT_EQ(Compile(doc), 0);
-        EXPECT_EQ(Compile(doc), 0) << "compiling again replaces the track";
-        ASSERT_EQ(doc.m_pPlayer->GetTrackCount(), 1);
-        const CSequencerTrack* t = doc.m_pPlayer->GetTrack(0);
+        CSong song;
+        AppendMeasure(song);
+        c.make(song);
+        CSequencer player;
+        EXPECT_EQ(Compile(song, player), 0);
+        EXPECT_EQ(Compile(song, player), 0) << "compiling again replaces the track";
+        ASSERT_EQ(player.GetTrackCount(), 1);
+        const CSequencerTrack* t = player.GetTrack(0);
         EXPECT_EQ(t->m_uLength, c.length);
         EXPECT_EQ(t->m_aEvents.size(), c.length);
         EXPECT_EQ(t->m_aMeasureOffsets, c.table);
@@ -205,9 +207,10 @@ TEST(SongCompiler, StaccatoShortensByAThirdButAtLeastOne) {
         int32_t length, sounds;
     } cases[] = {{36, 24}, {9, 6}, {3, 2}, {2, 1}, {1, 0}, {0, 0}};
     for (const Case& c : cases) {
-        CMelvoraDoc doc;
-        Add(doc.m_pFirstMeasure, {60, 0, c.length})->staccato = 1;
-        EXPECT_EQ(Events(doc), (std::vector<Ev>{{0, 60, DOWN}, {c.sounds, 60, UP}})) << c.length;
+        CSong song;
+        AppendMeasure(song);
+        Add(song.m_pFirstMeasure, {60, 0, c.length})->staccato = 1;
+        EXPECT_EQ(Events(song), (std::vector<Ev>{{0, 60, DOWN}, {c.sounds, 60, UP}})) << c.length;
     }
 }
 
@@ -239,13 +242,14 @@ TEST(SongCompiler, GlissandoRuns) {
         {"too far for any run", 72, 21, 101, {{0, 21, DOWN}, {72, 21, UP}}},
     };
     for (const Case& c : cases) {
-        CMelvoraDoc doc;
-        MeasureRec* m = doc.m_pFirstMeasure;
+        CSong song;
+        AppendMeasure(song);
+        MeasureRec* m = song.m_pFirstMeasure;
         NoteRec* a = Add(m, {c.from, 0, c.length});
         a->staccato = 1; // no effect inside a chain
         a->glideNo = 1;
         Add(m, {c.to, c.length, 10})->glideNo = 1;
-        std::vector<Ev> ev = Events(doc);
+        std::vector<Ev> ev = Events(song);
         std::vector<Ev> expected = c.firstNote;
         if (c.from == c.to) { // key up after the partner's key down
             expected.push_back({c.length, c.to, SOFT});
@@ -259,11 +263,12 @@ TEST(SongCompiler, GlissandoRuns) {
 }
 
 TEST(SongCompiler, LongGlissandoUsesStepOne) {
-    CMelvoraDoc doc;
-    MeasureRec* m = doc.m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    MeasureRec* m = song.m_pFirstMeasure;
     Add(m, {21, 0, 72})->glideNo = 1;
     Add(m, {61, 72, 72})->glideNo = 1;
-    std::vector<Ev> ev = Events(doc);
+    std::vector<Ev> ev = Events(song);
     ASSERT_EQ(ev.size(), 4u + 2 * 39);
     EXPECT_EQ(ev[1], (Ev{33, 21, UP}));
     EXPECT_EQ(ev[2], (Ev{33, 22, SOFT}));
@@ -272,21 +277,23 @@ TEST(SongCompiler, LongGlissandoUsesStepOne) {
 }
 
 TEST(SongCompiler, GlissandoPartnerIsSearchedOneMeasureAhead) {
-    CMelvoraDoc doc;
-    AppendMeasure(doc);
-    AppendMeasure(doc);
-    MeasureRec* m1 = doc.m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    AppendMeasure(song);
+    AppendMeasure(song);
+    MeasureRec* m1 = song.m_pFirstMeasure;
     NoteRec* a = Add(m1, {60, 216, 72});
     a->glideNo = 1;
     Add(m1->next, {64, 0, 72})->glideNo = -1;
     // The chain continues in measure 2: a run leads into it, and the note there is soft.
-    std::vector<Ev> ev = Events(doc);
+    std::vector<Ev> ev = Events(song);
     ASSERT_EQ(ev.size(), 10u);
     EXPECT_EQ(ev[1], (Ev{282, 60, UP}));
     EXPECT_EQ(ev[8], (Ev{288, 64, SOFT}));
 
     // The same chain two measures away has no partner.
-    CMelvoraDoc far;
+    CSong far;
+    AppendMeasure(far);
     AppendMeasure(far);
     AppendMeasure(far);
     Add(far.m_pFirstMeasure, {60, 216, 72})->glideNo = 1;
@@ -296,14 +303,15 @@ TEST(SongCompiler, GlissandoPartnerIsSearchedOneMeasureAhead) {
 }
 
 TEST(SongCompiler, SoftStrikes) {
-    CMelvoraDoc doc;
-    AppendMeasure(doc);
-    MeasureRec* m1 = doc.m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    AppendMeasure(song);
+    MeasureRec* m1 = song.m_pFirstMeasure;
     Add(m1, {60, 0, 144})->linkNo = 1;
     Add(m1, {60, 144, 144})->linkNo = 1;
     Add(m1->next, {60, 0, 72})->linkNo = -1;
     Add(m1->next, {62, 72, 72})->glideNo = -1; // continues a glissando from measure 1
-    std::vector<Ev> ev = Events(doc);
+    std::vector<Ev> ev = Events(song);
     std::vector<int32_t> downs;
     for (const Ev& e : ev)
         if (e.kind != UP)
@@ -315,12 +323,13 @@ TEST(SongCompiler, SoftStrikes) {
 }
 
 TEST(SongCompiler, HalfSpeedChordGivesOneCueEachWay) {
-    CMelvoraDoc doc;
-    MeasureRec* m = doc.m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    MeasureRec* m = song.m_pFirstMeasure;
     for (int32_t p : {60, 64, 67})
         Add(m, {p, 0, 72})->halfSpeed = 1;
     Add(m, {72, 72, 72})->halfSpeed = 1;
-    const Bytes s = CompileStream(doc);
+    const Bytes s = CompileStream(song);
     const Bytes on = {0x00, 0xFF, 0x07, 0x01, 0xA1}, off = {0x00, 0xFF, 0x07, 0x01, 0xA0};
     int nOn = 0, nOff = 0;
     for (size_t i = 0; i + 5 <= s.size(); ++i) {
@@ -333,13 +342,14 @@ TEST(SongCompiler, HalfSpeedChordGivesOneCueEachWay) {
 }
 
 TEST(SongCompiler, MarkersSkipEmptyMeasuresAndGrowPast127) {
-    CMelvoraDoc doc;
-    while (CountMeasures(doc) < 130)
-        AppendMeasure(doc);
-    Add(doc.m_pFirstMeasure, {60, 0, 288});
-    Add(FindMeasure(doc, 3), {62, 0, 288});
-    Add(FindMeasure(doc, 128), {64, 0, 288});
-    const Bytes s = CompileStream(doc);
+    CSong song;
+    AppendMeasure(song);
+    while (CountMeasures(song) < 130)
+        AppendMeasure(song);
+    Add(song.m_pFirstMeasure, {60, 0, 288});
+    Add(FindMeasure(song, 3), {62, 0, 288});
+    Add(FindMeasure(song, 128), {64, 0, 288});
+    const Bytes s = CompileStream(song);
     // Measure 3 starts 288 model ticks after measure 1's note ends: delta 288 * 480 / 72.
     EXPECT_NE(Find(s, {0x8F, 0x00, 0xFF, 0x06, 0x02, 0xDE, 0x03}), -1) << "1920 = 8F 00";
     EXPECT_EQ(Find(s, {0xFF, 0x06, 0x02, 0xDE, 0x02}), -1) << "empty measure 2 has no marker";
@@ -347,35 +357,40 @@ TEST(SongCompiler, MarkersSkipEmptyMeasuresAndGrowPast127) {
     const Bytes tail = {0x01, 0xFF, 0x06, 0x03, 0xDE, 0x81, 0x02, 0x7F, 0xFF, 0x2F, 0x00};
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), s.end() - static_cast<long>(tail.size())));
 
-    Compile(doc);
+    CSequencer player;
+    Compile(song, player);
     // Markers of measures 1, 3 and 128, then the final one.
-    EXPECT_EQ(doc.m_pPlayer->GetTrack(0)->m_aMeasureOffsets.size(), 4u);
+    EXPECT_EQ(player.GetTrack(0)->m_aMeasureOffsets.size(), 4u);
 }
 
 TEST(SongCompiler, KeysOffTheKeyboardBorrowThePreviousIndex) {
-    CMelvoraDoc doc;
-    MeasureRec* m = doc.m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    MeasureRec* m = song.m_pFirstMeasure;
     Add(m, {110, 0, 72});  // above C8, first record: the top key
     Add(m, {61, 72, 72});  // black 16
     Add(m, {15, 144, 72}); // below A0: index of the previous record, white
-    const Bytes s = CompileStream(doc);
+    const Bytes s = CompileStream(song);
     EXPECT_NE(Find(s, {0xF0, 0x06, 0xFD, 0x00, 0x01, 51, 0x00, 0x00, 0x00, 0x90, 110}), -1);
     EXPECT_NE(Find(s, {0xF0, 0x06, 0xFD, 0x01, 0x00, 16, 0x00, 0x00, 0x00, 0x80, 61}), -1);
     EXPECT_NE(Find(s, {0xF0, 0x06, 0xFD, 0x00, 0x01, 16, 0x00, 0x00, 0x00, 0x90, 15}), -1);
 
-    CMelvoraDoc low;
+    CSong low;
+
+    AppendMeasure(low);
     Add(low.m_pFirstMeasure, {9, 0, 72});
     EXPECT_NE(Find(CompileStream(low), {0xFD, 0x00, 0x01, 0x00}), -1) << "first record: A0";
 }
 
 TEST(SongCompiler, DamagedValuesStayInsideTheStreamFormat) {
-    CMelvoraDoc doc;
-    MeasureRec* m = doc.m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    MeasureRec* m = song.m_pFirstMeasure;
     m->number = 7; // stored numbers need not start at 1
     Add(m, {300, 0, 72});
     Add(m, {-40, 0, 2147483647})->glideNo = 1;
     Add(m, {60, 2147483647, 1})->glideNo = 1;
-    const Bytes s = CompileStream(doc);
+    const Bytes s = CompileStream(song);
     // Every note message carries a data byte below 0x80.
     for (long i = Find(s, {0x00, 0x90}); i >= 0 && i + 2 < static_cast<long>(s.size());) {
         EXPECT_LT(s[static_cast<size_t>(i) + 2], 0x80);
@@ -383,6 +398,6 @@ TEST(SongCompiler, DamagedValuesStayInsideTheStreamFormat) {
         long j = Find(rest, {0x00, 0x90});
         i = j < 0 ? -1 : i + 2 + j;
     }
-    EXPECT_EQ(MeasureStart(doc, 7), 0);
-    EXPECT_EQ(MeasureStart(doc, 8), 288);
+    EXPECT_EQ(MeasureStart(song, 7), 0);
+    EXPECT_EQ(MeasureStart(song, 8), 288);
 }

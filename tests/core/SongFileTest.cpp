@@ -4,17 +4,25 @@
 
 #include <vector>
 
-#include "document/MelvoraDoc.h"
+#include "ScratchDir.h"
 #include "document/SampleSong.h"
+#include "song/FileAccess.h"
 #include "song/NoteRules.h"
 #include "song/SongFile.h"
 
 namespace {
 
-std::vector<uint8_t> Write(const MeasureRec* pFirst, int32_t tempo = 120, int32_t program = 0,
+// Writes a measure chain built by a test, which keeps owning it, with the given song values.
+std::vector<uint8_t> Write(MeasureRec* pFirst, int32_t tempo = 120, int32_t program = 0,
                            int32_t shift = 0) {
+    CSong song;
+    song.m_pFirstMeasure = pFirst;
+    song.m_nTempo = tempo;
+    song.m_nProgram = program;
+    song.m_nOctaveShift = shift;
     CArchiveWriter ar;
-    WriteSongFile(ar, pFirst, tempo, program, shift);
+    WriteSongFile(ar, song);
+    song.m_pFirstMeasure = nullptr;
     return ar.Bytes();
 }
 
@@ -138,17 +146,17 @@ TEST(SongFile, RoundTripKeepsEverySavedField) {
     }
     const std::vector<uint8_t> bytes = Write(first, 97, 19, 1);
 
-    SongFileData song;
+    CSong song;
     ASSERT_EQ(ReadSongFile(bytes, song), SongReadResult::Ok);
-    EXPECT_EQ(song.nTempo, 97);
-    EXPECT_EQ(song.nProgram, 19);
-    EXPECT_EQ(song.nOctaveShift, 1);
-    EXPECT_EQ(song.bLegacyFile, 0);
-    EXPECT_EQ(song.nMeasures, 3);
-    EXPECT_EQ(song.nNotes, 3);
+    EXPECT_EQ(song.m_nTempo, 97);
+    EXPECT_EQ(song.m_nProgram, 19);
+    EXPECT_EQ(song.m_nOctaveShift, 1);
+    EXPECT_EQ(song.m_bLegacyFile, 0);
+    EXPECT_EQ(CountMeasures(song), 3);
+    EXPECT_EQ(CountAllNotes(song), 3);
 
     const MeasureRec* a = first;
-    const MeasureRec* b = song.pFirstMeasure;
+    const MeasureRec* b = song.m_pFirstMeasure;
     ASSERT_EQ(b->prev, nullptr);
     for (; a && b; a = a->next, b = b->next) {
         EXPECT_EQ(b->number, a->number);
@@ -190,8 +198,55 @@ TEST(SongFile, RoundTripKeepsEverySavedField) {
     }
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(b, nullptr);
-    EXPECT_EQ(Write(song.pFirstMeasure, 97, 19, 1), bytes);
+    EXPECT_EQ(Write(song.m_pFirstMeasure, 97, 19, 1), bytes);
     FreeMeasureChain(first);
+}
+
+// What an importer does: build a song with the model operations and note rules, save it with the
+// file writer and read it back, with no document, sequencer or MIDI device anywhere.
+TEST(SongFile, ASongIsBuiltSavedAndReadBackOnItsOwn) {
+    CSong song;
+    AppendMeasure(song);
+    song.m_pFirstMeasure->beatCount = 3;
+    AppendMeasure(song);
+    song.m_nTempo = 84;
+    song.m_nProgram = 6;
+    song.m_nOctaveShift = -1;
+    NoteRec* pNote = InsertNote(song, song.m_pFirstMeasure, 0, 200, 72, 1);
+    pNote->finger = 3;
+    InsertNote(song, FindMeasure(song, 2), 72, 400, 144, 0)->finger = 1;
+
+    const ScratchDir dir("melvora-song");
+    CArchiveWriter ar;
+    WriteSongFile(ar, song);
+    std::string strError;
+    ASSERT_EQ(WriteFileAtomically(dir.File("built.mvr"), ar.Bytes(), strError), 0) << strError;
+
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(ReadWholeFile(dir.File("built.mvr"), bytes, strError), FileReadResult::Ok);
+    CSong back;
+    ASSERT_EQ(ReadSongFile(bytes, back), SongReadResult::Ok);
+    EXPECT_EQ(back.m_nTempo, 84);
+    EXPECT_EQ(back.m_nProgram, 6);
+    EXPECT_EQ(back.m_nOctaveShift, -1);
+    EXPECT_EQ(CountMeasures(back), 2);
+    EXPECT_EQ(back.m_pFirstMeasure->beatCount, 3);
+    EXPECT_EQ(back.m_pFirstMeasure->next->beatCount, 3) << "appended measures copy the last";
+    const NoteRec* a = back.m_pFirstMeasure->firstNote;
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->pitch, pNote->pitch);
+    EXPECT_EQ(a->accidental, 1);
+    EXPECT_EQ(a->finger, 3);
+    const NoteRec* b = FindMeasure(back, 2)->firstNote;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->onset, 72);
+    EXPECT_EQ(b->length, 144);
+    EXPECT_EQ(b->hand, 1);
+
+    // Moving a song hands its measures over; the emptied one frees nothing twice.
+    CSong moved = std::move(back);
+    EXPECT_EQ(back.m_pFirstMeasure, nullptr);
+    EXPECT_EQ(CountAllNotes(moved), 2);
 }
 
 TEST(SongFile, LongHeaderStringsUseTheEscapedLengthForms) {
@@ -225,12 +280,12 @@ TEST(SongFile, LegacyLayoutIsConvertedToTheCurrentStaff) {
         f(7, 4)(60, 1)(0x55, 1)(72, 2)(36, 2)(y, 2)(0x55, 1)(0x5555, 2)(0x555555, 3);
         f(2, 1)(-1, 1)(1, 1)(1, 1)(0x5555, 2)(-1, 1)(1, 1);
     }
-    SongFileData song;
+    CSong song;
     ASSERT_EQ(ReadSongFile(f.v, song), SongReadResult::Ok);
-    EXPECT_EQ(song.bLegacyFile, 1);
-    EXPECT_EQ(song.nTempo, 90);
-    EXPECT_EQ(song.nProgram, 3);
-    const MeasureRec* m = song.pFirstMeasure;
+    EXPECT_EQ(song.m_bLegacyFile, 1);
+    EXPECT_EQ(song.m_nTempo, 90);
+    EXPECT_EQ(song.m_nProgram, 3);
+    const MeasureRec* m = song.m_pFirstMeasure;
     EXPECT_EQ(m->beatCount, 3);
     EXPECT_EQ(m->keyKind, 1);
     EXPECT_EQ(m->clef, 0);
@@ -260,7 +315,7 @@ TEST(SongFile, EveryCutOfAFileIsTruncatedOrUnknown) {
     const std::vector<uint8_t> bytes = Write(first);
     FreeMeasureChain(first);
     for (size_t n = 0; n < bytes.size(); ++n) {
-        SongFileData song;
+        CSong song;
         const SongReadResult r = ReadSongFile(std::span<const uint8_t>(bytes.data(), n), song);
         // A cut inside the header string leaves a shorter, unknown header.
         const bool bInHeader = n < 26;
@@ -278,7 +333,7 @@ TEST(SongFile, DamagedValuesAndCountsAreRefused) {
     n->length = 72;
     const std::vector<uint8_t> good = Write(&m);
     {
-        SongFileData song;
+        CSong song;
         ASSERT_EQ(ReadSongFile(good, song), SongReadResult::Ok);
     }
     struct Case {
@@ -314,7 +369,7 @@ TEST(SongFile, DamagedValuesAndCountsAreRefused) {
         for (int i = 0; i < c.width; ++i) {
             bytes[c.offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(c.value) >> (8 * i));
         }
-        SongFileData s;
+        CSong s;
         EXPECT_EQ(ReadSongFile(bytes, s), c.result) << c.what;
     }
 }
@@ -325,10 +380,10 @@ TEST(SongFile, MeasuresAreNumberedInFileOrder) {
     guard.p->number = 0x7FFFFFFF; // would overflow where the measure bar adds one
     guard.p->next->number = 5;    // a repeated number makes a measure unreachable
     guard.p->next->next->number = 5;
-    SongFileData song;
+    CSong song;
     ASSERT_EQ(ReadSongFile(Write(guard.p), song), SongReadResult::Ok);
     std::vector<int32_t> numbers;
-    for (const MeasureRec* m = song.pFirstMeasure; m; m = m->next) {
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
         numbers.push_back(m->number);
     }
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3}));
@@ -347,7 +402,7 @@ TEST(SongFile, SongsThatWouldCompileTooLargeAreRefused) {
         return Write(guard.p);
     };
     const int64_t fit = MAX_SONG_KEY_EVENTS / 254;
-    SongFileData song;
+    CSong song;
     EXPECT_EQ(ReadSongFile(glissandos(static_cast<int>(fit)), song), SongReadResult::Ok);
     EXPECT_EQ(ReadSongFile(glissandos(static_cast<int>(fit + 1)), song), SongReadResult::Damaged);
 
@@ -363,13 +418,13 @@ TEST(SongFile, SongsThatWouldCompileTooLargeAreRefused) {
 TEST(SampleSong, IsTheMinuetInGWithFingersOnEveryNote) {
     CArchiveReader ar(SampleSongBytes());
     EXPECT_EQ(ar.ReadString(), g_strFileHeader);
-    SongFileData song;
+    CSong song;
     ASSERT_EQ(ReadSongBody(ar, false, song), SongReadResult::Ok);
     EXPECT_TRUE(ar.AtEnd());
-    EXPECT_EQ(song.nMeasures, SAMPLE_SONG_MEASURE_COUNT);
-    EXPECT_EQ(song.nMeasures, 32);
-    EXPECT_EQ(song.nNotes, SAMPLE_SONG_NOTE_COUNT);
-    EXPECT_EQ(song.nOctaveShift, 0);
+    EXPECT_EQ(CountMeasures(song), SAMPLE_SONG_MEASURE_COUNT);
+    EXPECT_EQ(CountMeasures(song), 32);
+    EXPECT_EQ(CountAllNotes(song), SAMPLE_SONG_NOTE_COUNT);
+    EXPECT_EQ(song.m_nOctaveShift, 0);
 
     // Opening of both hands, in the order of the file (onset, then pitch):
     // right hand D5 G4 A4 B4 C5 | D5 G4 G4, left hand G3+B3+D4 A3 | B3.
@@ -388,7 +443,7 @@ TEST(SampleSong, IsTheMinuetInGWithFingersOnEveryNote) {
          {180, 72, 36, 0}},
         {{0, 59, 216, 1}, {0, 74, 72, 0}, {72, 67, 72, 0}, {144, 67, 72, 0}},
     };
-    const MeasureRec* m = song.pFirstMeasure;
+    const MeasureRec* m = song.m_pFirstMeasure;
     for (const auto& measure : opening) {
         std::vector<Expected> got;
         for (const NoteRec* n = m->firstNote; n; n = n->next) {
@@ -410,12 +465,9 @@ TEST(SampleSong, IsTheMinuetInGWithFingersOnEveryNote) {
 
     // Every measure: 3/4 in G major, numbered in order, fingered, each hand in
     // its own staff, and pitches that the note rules derive from the staff.
-    CMelvoraDoc doc;
-    FreeSong(doc);
-    doc.m_pFirstMeasure = song.ReleaseMeasures();
     int number = 1;
     bool bothHands[2] = {};
-    for (MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next, ++number) {
+    for (MeasureRec* p = song.m_pFirstMeasure; p; p = p->next, ++number) {
         EXPECT_EQ(p->number, number);
         EXPECT_EQ(p->beatUnit, 4);
         EXPECT_EQ(p->beatCount, 3);
@@ -430,8 +482,7 @@ TEST(SampleSong, IsTheMinuetInGWithFingersOnEveryNote) {
             bothHands[n->hand] = true;
             stored.push_back(n->pitch);
         }
-        doc.m_pCurMeasure = p;
-        DerivePitches(doc);
+        DerivePitches(song, p);
         std::vector<int32_t> derived;
         for (const NoteRec* n = p->firstNote; n; n = n->next) {
             derived.push_back(n->pitch);
@@ -439,5 +490,4 @@ TEST(SampleSong, IsTheMinuetInGWithFingersOnEveryNote) {
         EXPECT_EQ(derived, stored) << "measure " << p->number;
     }
     EXPECT_TRUE(bothHands[0] && bothHands[1]);
-    doc.m_pCurMeasure = doc.m_pFirstMeasure;
 }

@@ -8,23 +8,23 @@
 namespace {
 
 // Grows the song to n default measures.
-void MakeMeasures(CMelvoraDoc& doc, int n) {
-    while (CountMeasures(doc) < n)
-        AppendMeasure(doc);
+void MakeMeasures(CSong& song, int n) {
+    while (CountMeasures(song) < n)
+        AppendMeasure(song);
 }
 
-std::vector<int32_t> Numbers(const CMelvoraDoc& doc) {
+std::vector<int32_t> Numbers(const CSong& song) {
     std::vector<int32_t> v;
-    for (const MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next)
+    for (const MeasureRec* p = song.m_pFirstMeasure; p; p = p->next)
         v.push_back(p->number);
     return v;
 }
 
 // Checks the links of the measure list both ways.
-void ExpectConsistent(const CMelvoraDoc& doc) {
-    ASSERT_NE(doc.m_pFirstMeasure, nullptr);
-    EXPECT_EQ(doc.m_pFirstMeasure->prev, nullptr);
-    for (const MeasureRec* p = doc.m_pFirstMeasure; p; p = p->next)
+void ExpectConsistent(const CSong& song) {
+    ASSERT_NE(song.m_pFirstMeasure, nullptr);
+    EXPECT_EQ(song.m_pFirstMeasure->prev, nullptr);
+    for (const MeasureRec* p = song.m_pFirstMeasure; p; p = p->next)
         if (p->next) {
             EXPECT_EQ(p->next->prev, p);
         }
@@ -41,8 +41,8 @@ NoteRec* AddNote(MeasureRec* m, int32_t onset) {
 
 TEST(SongModel, NewDocumentHasOneDefaultMeasure) {
     CMelvoraDoc doc;
-    ASSERT_EQ(CountMeasures(doc), 1);
-    const MeasureRec* m = doc.m_pFirstMeasure;
+    ASSERT_EQ(CountMeasures(doc.m_song), 1);
+    const MeasureRec* m = doc.m_song.m_pFirstMeasure;
     EXPECT_EQ(doc.m_pCurMeasure, m);
     EXPECT_EQ(m->number, 1);
     EXPECT_EQ(m->beatUnit, 4);
@@ -54,7 +54,7 @@ TEST(SongModel, NewDocumentHasOneDefaultMeasure) {
     EXPECT_EQ(m->next, nullptr);
     EXPECT_EQ(doc.m_nEntryLength, 72);
     EXPECT_EQ(doc.m_bNeedsCompile, 1);
-    EXPECT_EQ(doc.m_nProgram, 0);
+    EXPECT_EQ(doc.m_song.m_nProgram, 0);
 }
 
 TEST(SongModel, MeasureLengthDividesFirst) {
@@ -77,14 +77,15 @@ TEST(SongModel, MeasureLengthDividesFirst) {
 }
 
 TEST(SongModel, AppendCopiesSettingsOfLastMeasure) {
-    CMelvoraDoc doc;
-    MeasureRec* m = doc.m_pFirstMeasure;
+    CSong song;
+    AppendMeasure(song);
+    MeasureRec* m = song.m_pFirstMeasure;
     m->beatCount = 3;
     m->keyKind = 1;
     m->keyCount = 2;
     m->clef = 2;
     AddNote(m, 0);
-    EXPECT_EQ(AppendMeasure(doc), 1);
+    EXPECT_EQ(AppendMeasure(song), 1);
     const MeasureRec* n = m->next;
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->prev, m);
@@ -95,17 +96,17 @@ TEST(SongModel, AppendCopiesSettingsOfLastMeasure) {
     EXPECT_EQ(n->keyCount, 2);
     EXPECT_EQ(n->clef, 2);
     EXPECT_EQ(n->firstNote, nullptr);
-    EXPECT_EQ(CountAllNotes(doc), 1);
+    EXPECT_EQ(CountAllNotes(song), 1);
 }
 
 TEST(SongModel, DetachRefusesBadRanges) {
-    CMelvoraDoc doc;
-    MakeMeasures(doc, 3);
-    EXPECT_EQ(DetachMeasures(doc, 3, 2), nullptr);
-    EXPECT_EQ(DetachMeasures(doc, 1, 7), nullptr);
-    EXPECT_EQ(DetachMeasures(doc, 0, 2), nullptr);
-    EXPECT_EQ(CopyMeasures(doc, 3, 1), nullptr);
-    EXPECT_EQ(Numbers(doc), (std::vector<int32_t>{1, 2, 3}));
+    CSong song;
+    MakeMeasures(song, 3);
+    EXPECT_EQ(DetachMeasures(song, 3, 2), nullptr);
+    EXPECT_EQ(DetachMeasures(song, 1, 7), nullptr);
+    EXPECT_EQ(DetachMeasures(song, 0, 2), nullptr);
+    EXPECT_EQ(CopyMeasures(song, 3, 1), nullptr);
+    EXPECT_EQ(Numbers(song), (std::vector<int32_t>{1, 2, 3}));
 }
 
 TEST(SongModel, DetachRenumbersTheRest) {
@@ -120,10 +121,10 @@ TEST(SongModel, DetachRenumbersTheRest) {
         {1, 6, {1}, 6},          // everything: one fresh measure remains
     };
     for (const Case& c : cases) {
-        CMelvoraDoc doc;
-        MakeMeasures(doc, 6);
-        MeasureRec* old5 = FindMeasure(doc, 5);
-        MeasureRec* chain = DetachMeasures(doc, c.a, c.b);
+        CSong song;
+        MakeMeasures(song, 6);
+        MeasureRec* old5 = FindMeasure(song, 5);
+        MeasureRec* chain = DetachMeasures(song, c.a, c.b);
         ASSERT_NE(chain, nullptr);
         EXPECT_EQ(chain->prev, nullptr);
         EXPECT_EQ(chain->number, c.a) << "detached measures keep their numbers";
@@ -131,8 +132,8 @@ TEST(SongModel, DetachRenumbersTheRest) {
         for (MeasureRec* p = chain; p; p = p->next)
             ++n;
         EXPECT_EQ(n, c.detached);
-        EXPECT_EQ(Numbers(doc), c.left);
-        ExpectConsistent(doc);
+        EXPECT_EQ(Numbers(song), c.left);
+        ExpectConsistent(song);
         if (c.a == 3) {
             EXPECT_EQ(old5->number, 3);
         }
@@ -141,50 +142,50 @@ TEST(SongModel, DetachRenumbersTheRest) {
 }
 
 TEST(SongModel, InsertBeforeAndCopyAreDeep) {
-    CMelvoraDoc doc;
-    MakeMeasures(doc, 3);
-    AddNote(FindMeasure(doc, 1), 0)->linkNo = 1;
-    AddNote(FindMeasure(doc, 1), 72)->selected = 1;
-    AddNote(FindMeasure(doc, 3), 0);
+    CSong song;
+    MakeMeasures(song, 3);
+    AddNote(FindMeasure(song, 1), 0)->linkNo = 1;
+    AddNote(FindMeasure(song, 1), 72)->selected = 1;
+    AddNote(FindMeasure(song, 3), 0);
 
-    MeasureRec* copy = CopyMeasures(doc, 1, 3);
+    MeasureRec* copy = CopyMeasures(song, 1, 3);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->number, 0);
     EXPECT_EQ(CountNotes(copy), 2);
     EXPECT_EQ(copy->firstNote->measure, copy);
     EXPECT_EQ(copy->firstNote->linkNo, 1);
     EXPECT_EQ(copy->lastNote->selected, 1);
-    EXPECT_NE(copy->firstNote, doc.m_pFirstMeasure->firstNote);
+    EXPECT_NE(copy->firstNote, song.m_pFirstMeasure->firstNote);
     EXPECT_EQ(copy->next->firstNote, nullptr) << "empty measure copies empty";
     EXPECT_EQ(copy->next->lastNote, nullptr);
     EXPECT_EQ(CountNotes(copy->next->next), 1);
 
-    EXPECT_EQ(InsertMeasuresBefore(doc, nullptr, doc.m_pFirstMeasure), 1);
-    EXPECT_EQ(InsertMeasuresBefore(doc, copy, nullptr), 1);
-    ASSERT_EQ(InsertMeasuresBefore(doc, copy, doc.m_pFirstMeasure), 0);
-    EXPECT_EQ(doc.m_pFirstMeasure, copy);
-    EXPECT_EQ(Numbers(doc), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-    ExpectConsistent(doc);
-    EXPECT_EQ(CountAllNotes(doc), 6);
+    EXPECT_EQ(InsertMeasuresBefore(song, nullptr, song.m_pFirstMeasure), 1);
+    EXPECT_EQ(InsertMeasuresBefore(song, copy, nullptr), 1);
+    ASSERT_EQ(InsertMeasuresBefore(song, copy, song.m_pFirstMeasure), 0);
+    EXPECT_EQ(song.m_pFirstMeasure, copy);
+    EXPECT_EQ(Numbers(song), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    ExpectConsistent(song);
+    EXPECT_EQ(CountAllNotes(song), 6);
 
-    MeasureRec* one = DetachMeasures(doc, 6, 6);
-    ASSERT_EQ(InsertMeasuresBefore(doc, one, FindMeasure(doc, 2)), 0);
-    EXPECT_EQ(doc.m_pFirstMeasure->next, one);
-    EXPECT_EQ(Numbers(doc), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-    ExpectConsistent(doc);
+    MeasureRec* one = DetachMeasures(song, 6, 6);
+    ASSERT_EQ(InsertMeasuresBefore(song, one, FindMeasure(song, 2)), 0);
+    EXPECT_EQ(song.m_pFirstMeasure->next, one);
+    EXPECT_EQ(Numbers(song), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    ExpectConsistent(song);
 }
 
 TEST(SongModel, FreeMeasureNotesMarksOnlyWhenSomethingWasFreed) {
     CMelvoraDoc doc;
     doc.m_bNeedsCompile = 0;
-    FreeMeasureNotes(doc, doc.m_pFirstMeasure);
+    FreeMeasureNotes(doc, doc.m_song.m_pFirstMeasure);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.m_bNeedsCompile, 0);
-    AddNote(doc.m_pFirstMeasure, 0);
-    AddNote(doc.m_pFirstMeasure, 10);
-    FreeMeasureNotes(doc, doc.m_pFirstMeasure);
+    AddNote(doc.m_song.m_pFirstMeasure, 0);
+    AddNote(doc.m_song.m_pFirstMeasure, 10);
+    FreeMeasureNotes(doc, doc.m_song.m_pFirstMeasure);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.m_bNeedsCompile, 1);
-    EXPECT_EQ(doc.m_pFirstMeasure->firstNote, nullptr);
-    EXPECT_EQ(doc.m_pFirstMeasure->lastNote, nullptr);
+    EXPECT_EQ(doc.m_song.m_pFirstMeasure->firstNote, nullptr);
+    EXPECT_EQ(doc.m_song.m_pFirstMeasure->lastNote, nullptr);
 }

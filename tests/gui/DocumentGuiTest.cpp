@@ -27,8 +27,8 @@ protected:
     // A three-measure song with one note, written to a file.
     QString WriteSong(const QString& name) {
         CMelvoraDoc song;
-        AppendMeasure(song);
-        AppendMeasure(song);
+        AppendMeasure(song.m_song);
+        AppendMeasure(song.m_song);
         InsertNote(song, 0, 200, 72);
         const QString path = m_dir.filePath(name);
         WriteFile(path, song.SerializeSong());
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(DocumentGuiTest, ASongOnTheCommandLineOpensInTheNewWindow) {
     ASSERT_TRUE(Start(WriteSong(QStringLiteral("three.mvr"))));
-    EXPECT_EQ(CountMeasures(Doc()), 3);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 3);
     EXPECT_EQ(Scroll().maximum(), 3);
     EXPECT_EQ(Scroll().value(), 1);
     EXPECT_TRUE(Frame().windowTitle().startsWith(QStringLiteral("three")));
@@ -57,8 +57,8 @@ TEST_F(DocumentGuiTest, AnUnreadableSongOnTheCommandLineLeavesAUsableNewSong) {
         EXPECT_TRUE(Frame().isVisible());
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(CountMeasures(Doc()), 1);
-        EXPECT_EQ(Doc().m_pFirstMeasure->firstNote, nullptr);
+        EXPECT_EQ(CountMeasures(Doc().m_song), 1);
+        EXPECT_EQ(Doc().m_song.m_pFirstMeasure->firstNote, nullptr);
         EXPECT_TRUE(Frame().Action(cmd::ID_FILE_OPEN)->isEnabled());
         m_pApp.reset();
     }
@@ -93,7 +93,7 @@ TEST_F(DocumentGuiTest, OpenCommandAndSampleCommandGoThroughTheirDialogs) {
         return path;
     });
     Frame().Action(cmd::ID_FILE_OPEN)->trigger();
-    EXPECT_EQ(CountMeasures(Doc()), 3);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 3);
     EXPECT_EQ(Scroll().maximum(), 3);
 
     // Sample: Cancel at the sample question leaves an empty new song.
@@ -102,13 +102,13 @@ TEST_F(DocumentGuiTest, OpenCommandAndSampleCommandGoThroughTheirDialogs) {
     Frame().Action(cmd::ID_SAMPLE)->trigger();
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
-    EXPECT_EQ(CountMeasures(Doc()), 1);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 1);
 
     // OK loads it: its own title, the measure bar over all its measures.
     m_nextAnswers = {QMessageBox::Ok};
     Frame().Action(cmd::ID_SAMPLE)->trigger();
-    EXPECT_GT(CountMeasures(Doc()), 30);
-    EXPECT_EQ(Scroll().maximum(), CountMeasures(Doc()));
+    EXPECT_GT(CountMeasures(Doc().m_song), 30);
+    EXPECT_EQ(Scroll().maximum(), CountMeasures(Doc().m_song));
     EXPECT_EQ(Frame().windowTitle(),
               QString::fromStdString(Doc().GetTitle()) + QStringLiteral(" - Melvora"));
     EXPECT_FALSE(Doc().IsModified());

@@ -161,7 +161,7 @@ TEST_F(ShellTest, StartsWithBarsMenusAndANewSong) {
     }
 
     // A new song: one 4/4 measure, the measure bar at 1 of 1.
-    EXPECT_EQ(CountMeasures(Doc()), 1);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 1);
     EXPECT_EQ(Doc().m_pCurMeasure->beatCount, 4);
     EXPECT_EQ(Doc().m_bKeyboardView, 0);
     EXPECT_EQ(Scroll().minimum(), 1);
@@ -174,23 +174,23 @@ TEST_F(ShellTest, LineRightAppendsOnlyWhenTheLastMeasureIsUsed) {
     ASSERT_TRUE(Start());
     // An empty last measure that nothing reaches into: nothing is appended.
     Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(CountMeasures(Doc()), 1);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 1);
     EXPECT_EQ(Scroll().maximum(), 1);
 
     // With a note in it, line right appends measure 2 like measure 1 and shows it.
     AddNote(Doc(), 0, 72);
     Doc().m_pCurMeasure->beatCount = 3;
     Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    ASSERT_EQ(CountMeasures(Doc()), 2);
+    ASSERT_EQ(CountMeasures(Doc().m_song), 2);
     EXPECT_EQ(Doc().m_pCurMeasure->number, 2);
     EXPECT_EQ(Doc().m_pCurMeasure->beatCount, 3);
     EXPECT_EQ(Scroll().maximum(), 2);
     EXPECT_EQ(Scroll().value(), 2);
 
     // Measure 2 is empty, but a note of measure 1 reaches into it: line right appends.
-    Doc().m_pFirstMeasure->firstNote->length = 300;
+    Doc().m_song.m_pFirstMeasure->firstNote->length = 300;
     Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(CountMeasures(Doc()), 3);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 3);
     EXPECT_EQ(Doc().m_pCurMeasure->number, 3);
     EXPECT_EQ(Scroll().value(), 3);
 
@@ -199,7 +199,7 @@ TEST_F(ShellTest, LineRightAppendsOnlyWhenTheLastMeasureIsUsed) {
     EXPECT_EQ(Doc().m_pCurMeasure->number, 2);
     Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(Doc().m_pCurMeasure->number, 3);
-    EXPECT_EQ(CountMeasures(Doc()), 3);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 3);
 }
 
 TEST_F(ShellTest, ArrowClicksWorkOnASongOfOneMeasure) {
@@ -220,19 +220,19 @@ TEST_F(ShellTest, ArrowClicksWorkOnASongOfOneMeasure) {
 
     // Score editing: the right arrow appends measure 2 after the used measure 1.
     QTest::mouseClick(&sb, Qt::LeftButton, {}, rightArrow);
-    ASSERT_EQ(CountMeasures(Doc()), 2);
+    ASSERT_EQ(CountMeasures(Doc().m_song), 2);
     EXPECT_EQ(Doc().m_pCurMeasure->number, 2);
     EXPECT_EQ(sb.maximum(), 2);
     EXPECT_EQ(sb.value(), 2);
     QTest::mouseClick(&sb, Qt::LeftButton, {}, QPoint(3, sb.height() / 2));
     EXPECT_EQ(Doc().m_pCurMeasure->number, 1);
-    EXPECT_EQ(CountMeasures(Doc()), 2);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 2);
 }
 
 TEST_F(ShellTest, TheBarAlwaysPointsAtTheMeasureShown) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 4; ++i) {
-        AppendMeasure(Doc());
+        AppendMeasure(Doc().m_song);
     }
     Bar().SetScrollRange(1, 5);
     // The scroll bar's own context menu ("scroll here") must not move the bar behind the
@@ -253,7 +253,7 @@ TEST_F(ShellTest, TheBarAlwaysPointsAtTheMeasureShown) {
 TEST_F(ShellTest, PageAndThumbChooseMeasuresWithoutAppending) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 4; ++i) {
-        AppendMeasure(Doc());
+        AppendMeasure(Doc().m_song);
     }
     Bar().SetScrollRange(1, 5);
 
@@ -268,16 +268,16 @@ TEST_F(ShellTest, PageAndThumbChooseMeasuresWithoutAppending) {
     };
     for (const auto& c : cases) {
         Bar().SetScrollPos(c.from);
-        Doc().m_pCurMeasure = FindMeasure(Doc(), c.from);
+        Doc().m_pCurMeasure = FindMeasure(Doc().m_song, c.from);
         Scroll().triggerAction(c.action);
         EXPECT_EQ(Scroll().value(), c.to) << c.from << " " << c.action;
         EXPECT_EQ(Doc().m_pCurMeasure->number, c.to) << c.from << " " << c.action;
-        EXPECT_EQ(CountMeasures(Doc()), 5);
+        EXPECT_EQ(CountMeasures(Doc().m_song), 5);
     }
 
     // Dragging the thumb only changes the label; the release chooses the measure.
     Bar().SetScrollPos(1);
-    Doc().m_pCurMeasure = Doc().m_pFirstMeasure;
+    Doc().m_pCurMeasure = Doc().m_song.m_pFirstMeasure;
     Scroll().setSliderDown(true);
     Scroll().setSliderPosition(4);
     EXPECT_EQ(Bar().Label()->text(), "4 小節");
@@ -294,17 +294,17 @@ TEST_F(ShellTest, KeyboardDisplayRestartsPlaybackAtTheChosenMeasure) {
     for (int m = 1; m <= 3; ++m) {
         AddNote(Doc(), 0, 72);
         if (m < 3) {
-            AppendMeasure(Doc());
+            AppendMeasure(Doc().m_song);
             Doc().m_pCurMeasure = Doc().m_pCurMeasure->next;
         }
     }
-    Doc().m_nProgram = 5;
+    Doc().m_song.m_nProgram = 5;
     CSequencer& player = *Doc().m_pPlayer;
     player.SetExternalClock(true);
     ASSERT_EQ(Compile(Doc()), 0);
     Bar().SetScrollRange(1, 3);
     Bar().SetScrollPos(1);
-    Doc().m_pCurMeasure = Doc().m_pFirstMeasure;
+    Doc().m_pCurMeasure = Doc().m_song.m_pFirstMeasure;
     Doc().m_bKeyboardView = 1;
     m_pRecording->Clear();
 
@@ -317,7 +317,7 @@ TEST_F(ShellTest, KeyboardDisplayRestartsPlaybackAtTheChosenMeasure) {
     EXPECT_EQ(m_pRecording->ShortMessages(), std::vector<uint32_t>{PackShortMsg(0xC0, 5, 0)});
     // The current measure follows the sequencer's markers, not the bar.
     EXPECT_EQ(Doc().m_pCurMeasure->number, 1);
-    EXPECT_EQ(CountMeasures(Doc()), 3);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 3);
 
     // Page left while running: stop (resetting the output), seek to 1, start again.
     m_pRecording->Clear();

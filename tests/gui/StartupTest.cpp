@@ -87,8 +87,8 @@ TEST_F(ShellTest, AMidiOutputThatCannotOpenEndsTheProgramWithAWarning) {
 
 TEST_F(ShellTest, MeasureNotificationsMoveTheBarAndTheCurrentMeasure) {
     ASSERT_TRUE(Start());
-    AppendMeasure(Doc());
-    AppendMeasure(Doc());
+    AppendMeasure(Doc().m_song);
+    AppendMeasure(Doc().m_song);
     Bar().SetScrollRange(1, 3);
     // Posted from the sequencer's thread, handled in order on the UI thread.
     Doc().m_pPlayer->m_pView->OnSeqMeasure(2);
@@ -102,10 +102,10 @@ TEST_F(ShellTest, MeasureNotificationsMoveTheBarAndTheCurrentMeasure) {
 
 TEST_F(ShellTest, ScoreEditCommandStopsPlaybackAndShowsWherePlaybackStood) {
     ASSERT_TRUE(Start());
-    AppendMeasure(Doc());
+    AppendMeasure(Doc().m_song);
     Bar().SetScrollRange(1, 2);
     Doc().m_bKeyboardView = 1;
-    Doc().m_pCurMeasure = Doc().m_pFirstMeasure->next;
+    Doc().m_pCurMeasure = Doc().m_song.m_pFirstMeasure->next;
     Doc().m_pPlayer->m_nRate = 240;
     g_bContinuousPlay = 1;
     m_pRecording->Clear();
@@ -119,8 +119,8 @@ TEST_F(ShellTest, ScoreEditCommandStopsPlaybackAndShowsWherePlaybackStood) {
 
 TEST_F(ShellTest, ScoreEditCommandTakesMeasureMarkersStillQueued) {
     ASSERT_TRUE(Start());
-    AppendMeasure(Doc());
-    AppendMeasure(Doc());
+    AppendMeasure(Doc().m_song);
+    AppendMeasure(Doc().m_song);
     Bar().SetScrollRange(1, 3);
     Doc().m_bKeyboardView = 1;
     // Playback reached measure 3 just before the score-edit command stopped it.
