@@ -261,7 +261,7 @@ bool CMainFrame::Create() {
     m_pMeasureBar->SetScrollPos(1);
     m_pMeasureBar->SetScrollRange(1, 1);
 
-    m_pView = new CMelvoraView(m_pDoc, this);
+    m_pView = new CMelvoraView(m_pDoc, this, this);
     setCentralWidget(m_pView);
     if (!m_pView->Create()) {
         return false;
@@ -547,6 +547,22 @@ void CMainFrame::SetMeasureBarRange(int first, int last, int position) {
     if (m_pMeasureBar) {
         m_pMeasureBar->SetScrollRange(first, last);
         m_pMeasureBar->SetScrollPos(position);
+    }
+}
+
+void CMainFrame::SetMeasureBarPos(int nPos) {
+    if (m_pMeasureBar) {
+        m_pMeasureBar->SetScrollPos(nPos);
+    }
+}
+
+int CMainFrame::MeasureBarPos() const {
+    return m_pMeasureBar ? m_pMeasureBar->ScrollPos() : 0;
+}
+
+void CMainFrame::SetMeasureLabel(int nMeasure) {
+    if (m_pMeasureBar) {
+        m_pMeasureBar->SetMeasureLabel(nMeasure);
     }
 }
 

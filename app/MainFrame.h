@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/DocHost.h"
+#include "view/ViewFrame.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -16,7 +17,7 @@ class QAction;
 class QLabel;
 class QToolBar;
 
-class CMainFrame : public QMainWindow, public IDocHost {
+class CMainFrame : public QMainWindow, public IDocHost, public IViewFrame {
     Q_OBJECT
 public:
     explicit CMainFrame(CMelvoraDoc* pDoc);
@@ -41,7 +42,7 @@ public:
     // Runs a command as if chosen from the menu, a tool bar or an accelerator.
     void OnCommand(int nId);
     // Enables and disables the commands from the document's state.
-    void UpdateCommandUI();
+    void UpdateCommandUI() override;
     // Scroll notification of the measure bar.
     void OnHScroll(int nCode, int nPos);
     // Window title from the document's title.
@@ -52,10 +53,16 @@ public:
     DocAnswer ShowMessage(DocMessage id, const std::string& text) override;
     std::optional<std::string> ChooseOpenPath() override;
     std::optional<std::string> ChooseSavePath(const std::string& proposedName) override;
+    // (The measure bar range serves the document and the view alike.)
     void SetMeasureBarRange(int first, int last, int position) override;
     void PostFileNew() override;
     void RepaintView() override;
     void DocumentStateChanged() override;
+
+    // The view's measure bar.
+    void SetMeasureBarPos(int nPos) override;
+    int MeasureBarPos() const override;
+    void SetMeasureLabel(int nMeasure) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

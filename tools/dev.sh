@@ -90,6 +90,16 @@ cmd_test() {
     export QT_QPA_PLATFORM=offscreen
     local status=0
 
+    # The folders are layers: an include that points up or sideways fails the run. Counted as
+    # one check in the closing line.
+    echo "== Layer check"
+    if bash "$root/tools/check_layers.sh" "$root"; then
+        passed_total=$((passed_total + 1))
+    else
+        failed_total=$((failed_total + 1))
+        status=1
+    fi
+
     echo "== Release build and tests"
     configure "$root/build/release-tests" -DCMAKE_BUILD_TYPE=Release
     build "$root/build/release-tests"

@@ -1,7 +1,5 @@
 #include "view/MelvoraView.h"
 
-#include "app/MainFrame.h"
-#include "app/MeasureBar.h"
 #include "document/MelvoraDoc.h"
 #include "ui/CommandIds.h"
 #include "ui/MessageBox.h"
@@ -31,8 +29,8 @@ void CMelvoraView::CNotifier::OnSeqEnd() {
 
 // ---- the view -------------------------------------------------------------------------------
 
-CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, CMainFrame* pFrame)
-    : QWidget(pFrame), m_pDoc(pDoc), m_pFrame(pFrame) {
+CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pParent)
+    : QWidget(pParent), m_pDoc(pDoc), m_pFrame(pFrame) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(1, 1);
@@ -92,7 +90,7 @@ bool CMelvoraView::Create() {
             if (!device.m_strOpenError.empty()) {
                 text += QStringLiteral("\n\n") + QString::fromStdString(device.m_strOpenError);
             }
-            ShowMessageBox(m_pFrame, text, QMessageBox::Warning, QMessageBox::Ok);
+            ShowMessageBox(window(), text, QMessageBox::Warning, QMessageBox::Ok);
             return false;
         }
         pPlayer->m_nTimerPeriod = 1;
@@ -127,8 +125,8 @@ void CMelvoraView::OnScoreEdit() {
     // them now, so that the score shows, and the next edit goes to, the measure where playback
     // stood, not one that becomes current behind the drawn score.
     QCoreApplication::sendPostedEvents(this, kSeqMeasureEvent);
-    if (m_pFrame && m_pFrame->MeasureBar() && m_pDoc->m_pCurMeasure) {
-        m_pFrame->MeasureBar()->SetScrollPos(m_pDoc->m_pCurMeasure->number);
+    if (m_pFrame && m_pDoc->m_pCurMeasure) {
+        m_pFrame->SetMeasureBarPos(m_pDoc->m_pCurMeasure->number);
     }
     g_bContinuousPlay = 0;
     InvalidateErase();
@@ -146,10 +144,8 @@ void CMelvoraView::OnSeqMeasure(int32_t nMeasure) {
     if (!m_pFrame) {
         return;
     }
-    if (CMeasureBar* pBar = m_pFrame->MeasureBar()) {
-        pBar->SetScrollPos(nMeasure);
-        pBar->SetMeasureLabel(nMeasure);
-    }
+    m_pFrame->SetMeasureBarPos(nMeasure);
+    m_pFrame->SetMeasureLabel(nMeasure);
     // Markers of a compiled song always name one of its measures; a stray one changes nothing.
     if (MeasureRec* pMeasure = FindMeasure(m_pDoc->m_song, nMeasure)) {
         m_pDoc->m_pCurMeasure = pMeasure;
@@ -184,8 +180,8 @@ void CMelvoraView::OnDraw(QPainter& dc) {
         return; // a song being replaced has nothing to show
     }
     DrawScore(dc, *m_pDoc, size());
-    if (m_pFrame && m_pFrame->MeasureBar()) {
-        m_pFrame->MeasureBar()->SetMeasureLabel(m_pDoc->m_pCurMeasure->number);
+    if (m_pFrame) {
+        m_pFrame->SetMeasureLabel(m_pDoc->m_pCurMeasure->number);
     }
 }
 

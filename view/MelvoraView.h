@@ -8,6 +8,7 @@
 #pragma once
 
 #include "playback/Sequencer.h"
+#include "view/ViewFrame.h"
 
 #include <QEvent>
 #include <QImage>
@@ -15,7 +16,6 @@
 #include <future>
 
 class CMelvoraDoc;
-class CMainFrame;
 
 // Event types of the three sequencer notifications.
 inline constexpr QEvent::Type kSeqMeasureEvent = static_cast<QEvent::Type>(QEvent::User + 1);
@@ -34,7 +34,8 @@ public:
 class CMelvoraView : public QWidget {
     Q_OBJECT
 public:
-    CMelvoraView(CMelvoraDoc* pDoc, CMainFrame* pFrame);
+    // pFrame: the frame's measure bar and command enabling (may be null); pParent: the window.
+    CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pParent = nullptr);
     ~CMelvoraView() override;
 
     // Window creation: opens the MIDI output and prepares the view-wide objects. False when the
@@ -46,7 +47,7 @@ public:
     static void BeginOpeningMidiOut(CMelvoraDoc& doc);
 
     CMelvoraDoc* GetDocument() const { return m_pDoc; }
-    CMainFrame* GetParentFrame() const { return m_pFrame; }
+    IViewFrame* GetParentFrame() const { return m_pFrame; }
 
     // Runs a command meant for the view; false when the view does not handle it.
     bool OnCommand(int nId);
@@ -102,7 +103,7 @@ private:
     void RedrawSurface(bool bErase);
 
     CMelvoraDoc* m_pDoc;
-    CMainFrame* m_pFrame;
+    IViewFrame* m_pFrame;
     CNotifier m_notifier{this};
     QImage m_surface;
     bool m_bCreated = false;

@@ -1,9 +1,9 @@
 // The score-edit display as it lands in the view's surface: layout, signatures, grid, note bars,
 // carried and next-measure bars and the entry ruler.
 #include "view/ScoreDrawing.h"
-#include "ui/Texts.h"
 #include "document/MelvoraDoc.h"
 #include "song/NoteRules.h"
+#include "ui/Texts.h"
 #include "view/MelvoraView.h"
 
 #include <QPainter>
@@ -193,9 +193,9 @@ TEST_F(ScoreDrawingTest, NoteBarsColoursAndHatching) {
 }
 
 TEST_F(ScoreDrawingTest, CarriedAndNextMeasureBars) {
-    AppendMeasure(m_doc);
-    AppendMeasure(m_doc);
-    MeasureRec* pFirst = m_doc.m_pFirstMeasure;
+    AppendMeasure(m_doc.m_song);
+    AppendMeasure(m_doc.m_song);
+    MeasureRec* pFirst = m_doc.m_song.m_pFirstMeasure;
     MeasureRec* pSecond = pFirst->next;
     Add(*pFirst, 270, 100, 36);
     Add(*pSecond->next, 0, 120, 144);
