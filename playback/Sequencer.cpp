@@ -88,13 +88,39 @@ void CSequencerTrack::RewindToRange() {
 }
 
 void CSequencerTrack::SeekToMeasure(int nMeasure) {
-    const int64_t nSize = static_cast<int64_t>(m_aMeasureOffsets.size());
-    int64_t nIndex = static_cast<int64_t>(nMeasure) - 1;
-    if (nIndex < 0 || nIndex > nSize - 1)
+    // Markers are found by the measure number they carry: a measure without notes has none, so
+    // its position in the table is not its number. Outside the song: measure 1.
+    int nIndex = nMeasure >= 1 ? FindMarker(nMeasure) : -1;
+    if (nIndex < 0)
         nIndex = 0;
-    ResetPlayState(nSize > 0 ? m_aMeasureOffsets[static_cast<size_t>(nIndex)] : 0);
+    ResetPlayState(m_aMeasureOffsets.empty() ? 0 : m_aMeasureOffsets[static_cast<size_t>(nIndex)]);
     if (m_pOwner)
         m_pOwner->m_nRate = 480;
+}
+
+int CSequencerTrack::FindMarker(int nMeasure) const {
+    for (size_t i = 0; i < m_aMarkerMeasures.size(); ++i) {
+        if (m_aMarkerMeasures[i] >= nMeasure)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CSequencerTrack::FindRangePositions(int nFirst, int nLast, uint32_t& uStart,
+                                        uint32_t& uEnd) const {
+    const int nMarkers = static_cast<int>(m_aMarkerMeasures.size());
+    // The last marker ends the song and carries its number of measures.
+    if (nMarkers == 0 || nFirst < 1 || nLast > m_aMarkerMeasures.back())
+        return 1;
+    const int nStart = FindMarker(nFirst);
+    int nEnd = nLast == INT32_MAX ? -1 : FindMarker(nLast + 1);
+    if (nEnd < 0)
+        nEnd = nMarkers - 1;
+    if (nStart < 0 || nEnd <= nStart)
+        return 1;
+    uStart = m_aMeasureOffsets[static_cast<size_t>(nStart)];
+    uEnd = m_aMeasureOffsets[static_cast<size_t>(nEnd)];
+    return 0;
 }
 
 void CSequencerTrack::Arm() {
@@ -106,15 +132,8 @@ void CSequencerTrack::Arm() {
 int CSequencerTrack::SetRangePositions() {
     if (!m_pOwner)
         return 1;
-    const int64_t nSize = static_cast<int64_t>(m_aMeasureOffsets.size());
-    const int64_t nFirst = m_pOwner->m_nRangeFirst;
-    const int64_t nLast = m_pOwner->m_nRangeLast;
-    // A first measure below 1 or a negative last one would index before the table.
-    if (nFirst - 1 > nSize - 1 || nLast > nSize - 1 || nFirst < 1 || nLast < 0)
-        return 1;
-    m_uRangeStartPos = m_aMeasureOffsets[static_cast<size_t>(nFirst - 1)];
-    m_uRangeEndPos = m_aMeasureOffsets[static_cast<size_t>(nLast)];
-    return 0;
+    return FindRangePositions(m_pOwner->m_nRangeFirst, m_pOwner->m_nRangeLast, m_uRangeStartPos,
+                              m_uRangeEndPos);
 }
 
 void CSequencerTrack::FinishDamaged() {
@@ -292,6 +311,7 @@ bool CSequencerTrack::PlayChannelMessage() {
 void CSequencerTrack::BuildMeasureTable() {
     m_aMeasureOffsets.clear();
     m_aMeasureOffsets.reserve(1024);
+    m_aMarkerMeasures.clear();
     const uint32_t uEnd = StreamEnd();
     uint8_t byLastStatus = 0;
     uint32_t uPos = 0;
@@ -314,6 +334,12 @@ void CSequencerTrack::BuildMeasureTable() {
                 // The offset of the marker's delta time when delta and length are one byte
                 // each, as they are in a compiled stream.
                 m_aMeasureOffsets.push_back(uPos - (uLength + 4));
+                // The measure number: the quantity after the tag.
+                uint32_t uValuePos = uPos - uLength + 1;
+                uint32_t uMeasure = 0;
+                const bool bValue = uLength >= 2 && ReadVarLen(uValuePos, uMeasure) &&
+                                    uValuePos <= uPos && uMeasure <= INT32_MAX;
+                m_aMarkerMeasures.push_back(bValue ? static_cast<int32_t>(uMeasure) : 0);
             }
         } else if (byFirst == 0xF0) {
             ++uPos;
@@ -336,6 +362,7 @@ void CSequencerTrack::BuildMeasureTable() {
     if (m_aMeasureOffsets.empty())
         m_aMeasureOffsets.assign(2, 0);
     m_aMeasureOffsets.shrink_to_fit();
+    m_aMarkerMeasures.shrink_to_fit();
 }
 
 // ---------------------------------------------------------------------------------------------

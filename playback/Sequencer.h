@@ -62,6 +62,7 @@ public:
     int32_t m_nMarkerCount = 0;              // measure markers found by BuildMeasureTable
     std::vector<uint8_t> m_aEvents;          // the event stream
     std::vector<uint32_t> m_aMeasureOffsets; // entry i: offset of the delta before marker i+1
+    std::vector<int32_t> m_aMarkerMeasures;  // entry i: the measure number marker i+1 carries
     uint32_t m_uCursor = 0;                  // offset of the next byte to read
     int32_t m_nElapsed = 0;                  // ticks received, not yet used up by delta times
     uint8_t m_byRunningStatus = 0;           // last status byte seen
@@ -80,6 +81,12 @@ public:
     bool AtEnd() const { return m_uCursor >= StreamEnd(); }
     void Advance(int nTicks);
     int SetRangePositions();
+    // Index of the first measure marker whose measure number is nMeasure or more: the marker of
+    // that measure, or of the next one with notes when it has none. -1 when no marker follows.
+    int FindMarker(int nMeasure) const;
+    // Where the range of measures nFirst..nLast starts and ends in the stream. 1 when the range
+    // lies outside the song or holds no note (it would end where it starts), else 0.
+    int FindRangePositions(int nFirst, int nLast, uint32_t& uStart, uint32_t& uEnd) const;
     void BuildMeasureTable();
 
     // Decodes a variable-length quantity at uPos and moves uPos past it. Returns false (and

@@ -243,6 +243,50 @@ constexpr TextEntry kTexts[] = {
     {TextId::LinkNotJoined, "2 つの音符は同じつながりに入っていません。"},
     {TextId::LinkNumbersFull,
      "この小節ではこれ以上つながりを作れません。ほかのつながりを切り離してください。"},
+    {TextId::PlayNothingToPlay,
+     "この曲には音符がないので演奏できません。楽譜に音符を入力してから演奏してください。"},
+    {TextId::PlayMidiOutUnavailable,
+     "MIDI 出力が使えないため演奏できません。Melvora を起動し直すか、"
+     "--midi-out で別の出力を選んでください。"},
+    {TextId::PlayStartAlreadyRunning, "すでに演奏中です。"},
+    {TextId::PlayStartNothingLeft,
+     "演奏を始められません。この位置から先に演奏する音符がありません。"
+     "小節バーで前の小節を選ぶか、楽譜編集に戻って音符を入力してください。"},
+    {TextId::PlayStartNoTimer, "演奏を始められません。演奏用のタイマーを作れませんでした "
+                               "(メモリーが足りないか、システムの制限に達しています)。"
+                               "ほかのプログラムを閉じてから、もう一度演奏してください。"},
+    {TextId::PlayStartFailedFormat, "演奏を始められません (エラー %1)。"},
+    {TextId::PlayRangeCaption, "演奏範囲の指定"},
+    {TextId::PlayRangeFirstLabel, "最初の小節:"},
+    {TextId::PlayRangeLastLabel, "最後の小節:"},
+    {TextId::PlayRangeUnit, "小節目"},
+    {TextId::PlayRangeFirstBeyondFormat,
+     "最初の小節 (%1) が曲の最後の小節 (%2) より後ろです。%2 以下の番号を指定してください。"},
+    {TextId::PlayRangeLastBeyondFormat,
+     "最後の小節 (%1) が曲の最後の小節 (%2) より後ろです。%2 以下の番号を指定してください。"},
+    {TextId::PlayRangeReversed,
+     "最初の小節が最後の小節より後ろにあります。最初の小節には最後の小節以下の番号を"
+     "指定してください。"},
+    {TextId::PlayRangeNoNotes,
+     "指定した範囲の小節には音符がありません。音符のある小節を含む範囲を指定してください。"},
+    {TextId::PlaylistCaption, "連続再生する曲の選択"},
+    {TextId::PlaylistLabel, "選択ファイル名"},
+    {TextId::PlaylistAddAll, "全ﾌｧｲﾙ追加"},
+    {TextId::PlaylistRemoveAll, "全ﾌｧｲﾙ除外"},
+    {TextId::PlaylistRemoveOne, "単一ﾌｧｲﾙ除外"},
+    {TextId::PlaylistMoveUp, "ﾌｧｲﾙ上移動"},
+    {TextId::PlaylistMoveDown, "ﾌｧｲﾙ下移動"},
+    {TextId::PlaylistOk, "OK"},
+    {TextId::PlaylistCancel, "キャンセル"},
+    {TextId::PlaylistRandom, "ﾗﾝﾀﾞﾑ再生"},
+    {TextId::PlaylistFolderLabel, "フォルダ:"},
+    {TextId::PlaylistSkippedFormat, "再生できない曲を飛ばしました: %1 (%2)"},
+    {TextId::PlaylistNothingPlayable,
+     "プレイリストのどの曲も再生できないため、連続再生を終了します。"
+     "曲ファイルがあるか、音符が入っているかを確かめてください。"},
+    {TextId::PlaylistReasonNoNotes, "音符がありません"},
+    {TextId::PlaylistReasonNotASong, "Melvora の曲ファイルではありません"},
+    {TextId::PlaylistReasonDamaged, "ファイルが壊れています"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

@@ -104,6 +104,15 @@ bool CMelvoraView::Create() {
 
 bool CMelvoraView::OnCommand(int nId) {
     switch (nId) {
+    case cmd::ID_PLAY:
+        OnPlay();
+        return true;
+    case cmd::ID_PLAY_RANGE:
+        OnPlayRange();
+        return true;
+    case cmd::ID_STOP:
+        OnStop();
+        return true;
     case cmd::ID_SCORE_EDIT:
         OnScoreEdit();
         return true;

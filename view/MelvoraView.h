@@ -68,6 +68,12 @@ public:
     // The note-entry tools 266-276: accidental, length, clear and triplet. False for any other
     // command.
     bool OnEntryTool(int nId);
+    // Play (from where the last playback stopped, or from the beginning after the end); true
+    // when playback started. Play range asks for a range and repeats it until stopped. Stop
+    // also ends continuous playback.
+    bool OnPlay();
+    void OnPlayRange();
+    void OnStop();
 
     // Score-edit mode (leaves the keyboard display, stops playback) and the magnifier.
     void OnScoreEdit();
@@ -101,6 +107,10 @@ private:
     };
 
     void RedrawSurface(bool bErase);
+    // Switches to the keyboard display and shows it at once (play commands).
+    void ShowKeyboardDisplay();
+    // Program change and Start; a failure is shown. True when playback started.
+    bool StartPlayback();
 
     CMelvoraDoc* m_pDoc;
     IViewFrame* m_pFrame;

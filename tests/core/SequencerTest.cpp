@@ -481,6 +481,49 @@ TEST(SequencerSeek, StartsAtTheMarkerOfTheMeasure) {
     EXPECT_EQ(pTrack->m_uCursor, pTrack->m_aMeasureOffsets[0]);
 }
 
+// Measures 1, 3 and 4 hold a note; measure 2 is empty and has no marker.
+Bytes SongWithEmptySecondMeasure() {
+    Bytes aStream;
+    for (uint32_t uMeasure : {1u, 3u, 4u}) {
+        aStream = Cat({aStream,
+                       Marker(0, uMeasure),
+                       {0x00, 0x90, static_cast<uint8_t>(59 + uMeasure), 0x7F},
+                       {0x81, 0x70, 0x80, static_cast<uint8_t>(59 + uMeasure), 0x7F}});
+    }
+    return Cat({aStream, Marker(1, 4), {0x7F, 0xFF, 0x2F, 0x00}});
+}
+
+TEST(SequencerSeek, FindsMeasuresByTheNumberTheirMarkersCarry) {
+    Rig rig;
+    CSequencerTrack* pTrack = rig.AddStream(SongWithEmptySecondMeasure());
+    ASSERT_THAT(pTrack->m_aMarkerMeasures, ElementsAre(1, 3, 4, 4));
+    // The empty measure 2 seeks to measure 3; measure 4 is found although it is the third marker.
+    rig.seq.SeekAllToMeasure(2);
+    EXPECT_EQ(pTrack->m_uCursor, pTrack->m_aMeasureOffsets[1]);
+    rig.seq.SeekAllToMeasure(4);
+    EXPECT_EQ(pTrack->m_uCursor, pTrack->m_aMeasureOffsets[2]);
+    ASSERT_EQ(rig.seq.Start(), 0);
+    rig.Run(2000);
+    EXPECT_THAT(rig.log.Measures(), ElementsAre(4, 4));
+    EXPECT_EQ(rig.pRec->ShortMessages().front(), 0x7F3F90u) << "the note of measure 4";
+
+    // Ranges by number: 2..2 holds no note and is refused; 2..3 plays measure 3 only.
+    const struct {
+        int nFirst, nLast, nResult, nStart, nEnd;
+    } ranges[] = {{2, 2, 1, 0, 0}, {2, 3, 0, 1, 2}, {1, 2, 0, 0, 1},
+                  {1, 4, 0, 0, 3}, {4, 5, 1, 0, 0}, {3, 2, 1, 0, 0}};
+    for (const auto& r : ranges) {
+        uint32_t uStart = 0;
+        uint32_t uEnd = 0;
+        EXPECT_EQ(pTrack->FindRangePositions(r.nFirst, r.nLast, uStart, uEnd), r.nResult)
+            << r.nFirst << ".." << r.nLast;
+        if (r.nResult == 0) {
+            EXPECT_EQ(uStart, pTrack->m_aMeasureOffsets[static_cast<size_t>(r.nStart)]);
+            EXPECT_EQ(uEnd, pTrack->m_aMeasureOffsets[static_cast<size_t>(r.nEnd)]);
+        }
+    }
+}
+
 // --- Variable-length quantities and damaged streams ------------------------------------------
 
 TEST(SequencerReadVarLen, DecodesQuantitiesAndRefusesOneWithoutEnd) {

@@ -1,0 +1,143 @@
+// The transport commands of the view: play, play range and stop, and the switch to the keyboard
+// display that comes with playing.
+#include "document/MelvoraDoc.h"
+#include "playback/SongCompiler.h"
+#include "song/SongModel.h"
+#include "ui/MessageBox.h"
+#include "ui/Texts.h"
+#include "view/MelvoraView.h"
+#include "view/PlayRangeDialog.h"
+
+namespace {
+
+// What a failed Start means to the user.
+QString StartFailureText(int nResult) {
+    switch (nResult) {
+    case 1:
+        return Text(TextId::PlayStartAlreadyRunning);
+    case 2:
+        return Text(TextId::PlayStartNothingLeft);
+    case 3:
+        return Text(TextId::PlayStartNoTimer);
+    default:
+        return Text(TextId::PlayStartFailedFormat).arg(nResult);
+    }
+}
+
+} // namespace
+
+void CMelvoraView::ShowKeyboardDisplay() {
+    if (m_pDoc->m_bKeyboardView != 0) {
+        return;
+    }
+    m_pDoc->m_bKeyboardView = 1;
+    // On screen before the first note sounds.
+    RedrawSurface(true);
+    repaint();
+    // The editing commands go grey at once, also when no command started the playback.
+    if (IDocHost* pHost = m_pDoc->GetHost()) {
+        pHost->DocumentStateChanged();
+    }
+}
+
+bool CMelvoraView::StartPlayback() {
+    CSequencer& player = *m_pDoc->m_pPlayer;
+    player.m_pMidiOut->SendShort(0xC0, m_pDoc->m_nProgram, 0);
+    const int nResult = player.Start();
+    if (nResult != 0) {
+        ShowMessageBox(this, StartFailureText(nResult), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool CMelvoraView::OnPlay() {
+    CSequencer* pPlayer = m_pDoc->m_pPlayer;
+    if (!pPlayer || pPlayer->IsRunning()) {
+        return false;
+    }
+    if (CountAllNotes(*m_pDoc) == 0) {
+        ShowMessageBox(this, Text(TextId::PlayNothingToPlay), QMessageBox::Information,
+                       QMessageBox::Ok);
+        return false;
+    }
+    if (!pPlayer->m_pMidiOut->IsOpen()) {
+        ShowMessageBox(this, Text(TextId::PlayMidiOutUnavailable), QMessageBox::Warning,
+                       QMessageBox::Ok);
+        return false;
+    }
+    if (m_pDoc->m_bNeedsCompile) {
+        m_pDoc->m_bNeedsCompile = 0;
+        Compile(*m_pDoc);
+    }
+    // After the end of the song play starts again from the beginning; otherwise it resumes
+    // where the last playback stopped.
+    if (pPlayer->AnyTrackAtEnd()) {
+        pPlayer->RewindAll();
+    }
+    pPlayer->m_bRangeMode = 0;
+    ShowKeyboardDisplay();
+    return StartPlayback();
+}
+
+void CMelvoraView::OnPlayRange() {
+    CSequencer* pPlayer = m_pDoc->m_pPlayer;
+    if (!pPlayer || pPlayer->IsRunning()) {
+        return;
+    }
+    if (CountAllNotes(*m_pDoc) == 0) {
+        ShowMessageBox(this, Text(TextId::PlayNothingToPlay), QMessageBox::Information,
+                       QMessageBox::Ok);
+        return;
+    }
+    if (m_pDoc->m_bNeedsCompile) {
+        m_pDoc->m_bNeedsCompile = 0;
+        Compile(*m_pDoc);
+    }
+    CSequencerTrack* pTrack = pPlayer->GetTrack(0);
+    if (!pTrack) {
+        return;
+    }
+    CPlayRangeDialog dlg(this);
+    // Every measure of the song is offered, also those without notes: markers are found by
+    // the measure number they carry.
+    dlg.m_nMaxMeasure = CountMeasures(*m_pDoc);
+    dlg.m_nFirst = pPlayer->m_nRangeFirst;
+    dlg.m_nLast = pPlayer->m_nRangeLast;
+    for (;;) {
+        if (dlg.DoModal() != QDialog::Accepted) {
+            return;
+        }
+        QString warning;
+        uint32_t uStart = 0;
+        uint32_t uEnd = 0;
+        if (dlg.m_nFirst > dlg.m_nMaxMeasure) {
+            warning =
+                Text(TextId::PlayRangeFirstBeyondFormat).arg(dlg.m_nFirst).arg(dlg.m_nMaxMeasure);
+        } else if (dlg.m_nLast > dlg.m_nMaxMeasure) {
+            warning =
+                Text(TextId::PlayRangeLastBeyondFormat).arg(dlg.m_nLast).arg(dlg.m_nMaxMeasure);
+        } else if (dlg.m_nFirst > dlg.m_nLast) {
+            // A reversed range never reaches the sequencer: it would turn on every tick.
+            warning = Text(TextId::PlayRangeReversed);
+        } else if (pTrack->FindRangePositions(dlg.m_nFirst, dlg.m_nLast, uStart, uEnd) != 0) {
+            // Nor does a range without a note: it would end where it starts.
+            warning = Text(TextId::PlayRangeNoNotes);
+        }
+        if (warning.isEmpty()) {
+            break;
+        }
+        ShowMessageBox(this, warning, QMessageBox::Warning, QMessageBox::Ok);
+    }
+    pPlayer->SetRange(dlg.m_nFirst, dlg.m_nLast);
+    pPlayer->m_bRangeMode = 1;
+    ShowKeyboardDisplay();
+    StartPlayback();
+}
+
+void CMelvoraView::OnStop() {
+    if (CSequencer* pPlayer = m_pDoc->m_pPlayer; pPlayer && pPlayer->IsRunning()) {
+        pPlayer->Stop();
+    }
+    g_bContinuousPlay = 0;
+}
