@@ -42,7 +42,7 @@ void CMelvoraView::ShowKeyboardDisplay() {
 
 bool CMelvoraView::StartPlayback() {
     CSequencer& player = *m_pDoc->m_pPlayer;
-    player.m_pMidiOut->SendShort(0xC0, m_pDoc->m_nProgram, 0);
+    player.m_pMidiOut->SendShort(0xC0, m_pDoc->m_song.m_nProgram, 0);
     const int nResult = player.Start();
     if (nResult != 0) {
         ShowMessageBox(this, StartFailureText(nResult), QMessageBox::Warning, QMessageBox::Ok);
@@ -56,7 +56,7 @@ bool CMelvoraView::OnPlay() {
     if (!pPlayer || pPlayer->IsRunning()) {
         return false;
     }
-    if (CountAllNotes(*m_pDoc) == 0) {
+    if (CountAllNotes(m_pDoc->m_song) == 0) {
         ShowMessageBox(this, Text(TextId::PlayNothingToPlay), QMessageBox::Information,
                        QMessageBox::Ok);
         return false;
@@ -85,7 +85,7 @@ void CMelvoraView::OnPlayRange() {
     if (!pPlayer || pPlayer->IsRunning()) {
         return;
     }
-    if (CountAllNotes(*m_pDoc) == 0) {
+    if (CountAllNotes(m_pDoc->m_song) == 0) {
         ShowMessageBox(this, Text(TextId::PlayNothingToPlay), QMessageBox::Information,
                        QMessageBox::Ok);
         return;
@@ -101,7 +101,7 @@ void CMelvoraView::OnPlayRange() {
     CPlayRangeDialog dlg(this);
     // Every measure of the song is offered, also those without notes: markers are found by
     // the measure number they carry.
-    dlg.m_nMaxMeasure = CountMeasures(*m_pDoc);
+    dlg.m_nMaxMeasure = CountMeasures(m_pDoc->m_song);
     dlg.m_nFirst = pPlayer->m_nRangeFirst;
     dlg.m_nLast = pPlayer->m_nRangeLast;
     for (;;) {

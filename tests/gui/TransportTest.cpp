@@ -38,11 +38,11 @@ protected:
             }
             pitches.push_back(pitch);
             if (m < n) {
-                AppendMeasure(Doc());
+                AppendMeasure(Doc().m_song);
                 Doc().m_pCurMeasure = Doc().m_pCurMeasure->next;
             }
         }
-        Doc().m_pCurMeasure = Doc().m_pFirstMeasure;
+        Doc().m_pCurMeasure = Doc().m_song.m_pFirstMeasure;
         Doc().m_bNeedsCompile = 1;
         Frame().SetMeasureBarRange(1, n, 1);
         return pitches;
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(TransportTest, PlayStopResumeEndAndPlayAgain) {
     const std::vector<int> p = MakeSong(4);
-    Doc().m_nProgram = 7;
+    Doc().m_song.m_nProgram = 7;
     m_pRecording->Clear();
 
     Command(cmd::ID_PLAY);
