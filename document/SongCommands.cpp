@@ -240,7 +240,7 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
         }
         seq.RunTimerTick();
         ++uMs;
-        if (pSynth->RenderAudio(1) != 0) {
+        if (seq.m_pMidiOut->RunLocked([&] { return pSynth->RenderAudio(1); }) != 0) {
             return fail(FormatText(TextId::AudioFileWriteFailedFormat, {pSynth->AudioFileError()}));
         }
         if (pProgress && pTrack && uMs % 100 == 0) {
@@ -251,7 +251,7 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
             }
         }
     }
-    if (pSynth->RenderAudio(RENDER_TAIL_MS) != 0) {
+    if (seq.m_pMidiOut->RunLocked([&] { return pSynth->RenderAudio(RENDER_TAIL_MS); }) != 0) {
         return fail(FormatText(TextId::AudioFileWriteFailedFormat, {pSynth->AudioFileError()}));
     }
     if (seq.m_pMidiOut->Close() != 0) {

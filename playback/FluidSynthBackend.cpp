@@ -168,6 +168,7 @@ void CFluidSynthBackend::ReleaseAll() {
 }
 
 int CFluidSynthBackend::Open(std::string& strError) {
+    CheckDeviceLock();
     Close();
     std::lock_guard<std::mutex> openLock(g_openMutex);
     CFluidLogCapture log;
@@ -308,6 +309,7 @@ void CFluidSynthBackend::FileWriterMain() {
 }
 
 int CFluidSynthBackend::RenderFrames(int16_t* pFrames, int nFrames) {
+    CheckDeviceLock();
     if (!m_pImpl || !m_pImpl->pSynth || nFrames < 0)
         return 1;
     if (nFrames == 0)
@@ -318,6 +320,7 @@ int CFluidSynthBackend::RenderFrames(int16_t* pFrames, int nFrames) {
 }
 
 int CFluidSynthBackend::RenderAudio(int nMilliseconds) {
+    CheckDeviceLock();
     if (!m_pImpl || !m_config.m_bOffline || !m_wav.IsOpen() || nMilliseconds < 0)
         return 1;
     const uint64_t uRate = static_cast<uint64_t>(m_config.m_nSampleRate);
@@ -337,6 +340,7 @@ int CFluidSynthBackend::RenderAudio(int nMilliseconds) {
 }
 
 int CFluidSynthBackend::Close() {
+    CheckDeviceLock();
     if (!m_pImpl)
         return 0;
     ReleaseAll(); // stops the file writer first
@@ -346,6 +350,7 @@ int CFluidSynthBackend::Close() {
 }
 
 int CFluidSynthBackend::SendShort(uint32_t uMsg) {
+    CheckDeviceLock();
     if (!m_pImpl || !m_pImpl->pSynth)
         return 1;
     const int nStatus = static_cast<int>(uMsg & 0xFF);
@@ -389,6 +394,7 @@ int CFluidSynthBackend::SendShort(uint32_t uMsg) {
 }
 
 int CFluidSynthBackend::SendLong(const uint8_t* pData, uint32_t uLength) {
+    CheckDeviceLock();
     if (!m_pImpl || !m_pImpl->pSynth || !pData || uLength < 2 || pData[0] != 0xF0)
         return 1;
     // FluidSynth takes the bytes between 0xF0 and the closing 0xF7.
@@ -402,6 +408,7 @@ int CFluidSynthBackend::SendLong(const uint8_t* pData, uint32_t uLength) {
 }
 
 int CFluidSynthBackend::Reset() {
+    CheckDeviceLock();
     if (!m_pImpl || !m_pImpl->pSynth)
         return 1;
     // Every note off and every sound cut on all 16 channels; the sustain pedal released.

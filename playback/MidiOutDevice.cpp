@@ -3,9 +3,34 @@
 
 #include "playback/MidiOutOptions.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 uint32_t PackShortMsg(int nStatus, int nData1, int nData2) {
     return static_cast<uint32_t>(nStatus) | (static_cast<uint32_t>(nData1) << 8) |
            (static_cast<uint32_t>(nData2) << 16);
+}
+
+// Holds the device's lock and marks the holder, for CheckDeviceLock.
+class CMidiOutDevice::CLock {
+public:
+    explicit CLock(const CMidiOutDevice& device) : m_device(device), m_guard(device.m_lock) {
+        m_device.m_lockOwner = std::this_thread::get_id();
+    }
+    ~CLock() { m_device.m_lockOwner = std::thread::id(); }
+    CLock(const CLock&) = delete;
+    CLock& operator=(const CLock&) = delete;
+
+private:
+    const CMidiOutDevice& m_device;
+    std::lock_guard<std::mutex> m_guard;
+};
+
+void IMidiOutBackend::CheckDeviceLock() const {
+    if (m_pDevice && !m_pDevice->LockHeldByThisThread()) {
+        std::fprintf(stderr, "melvora: a MIDI output was called outside its device's lock\n");
+        std::abort();
+    }
 }
 
 CMidiOutDevice::CMidiOutDevice() = default;
@@ -25,8 +50,9 @@ int CMidiOutDevice::Open() {
 }
 
 int CMidiOutDevice::OpenBackend(std::unique_ptr<IMidiOutBackend> pBackend) {
-    if (IsOpen())
-        Close();
+    const CLock lock(*this);
+    if (m_hMidiOut)
+        CloseLocked();
     if (m_hOwnerWnd == nullptr)
         return 0;
     m_strOpenError.clear();
@@ -34,9 +60,11 @@ int CMidiOutDevice::OpenBackend(std::unique_ptr<IMidiOutBackend> pBackend) {
         m_strOpenError = "No MIDI output is available.";
         return 1;
     }
+    pBackend->m_pDevice = this;
     if (pBackend->Open(m_strOpenError) != 0) {
         if (m_strOpenError.empty())
             m_strOpenError = "The MIDI output \"" + pBackend->Name() + "\" could not be opened.";
+        pBackend.reset(); // still under the lock
         return 1;
     }
     m_hMidiOut = std::move(pBackend);
@@ -44,8 +72,13 @@ int CMidiOutDevice::OpenBackend(std::unique_ptr<IMidiOutBackend> pBackend) {
 }
 
 int CMidiOutDevice::Close() {
-    Reset();
-    if (!IsOpen())
+    const CLock lock(*this);
+    return CloseLocked();
+}
+
+int CMidiOutDevice::CloseLocked() {
+    ResetLocked();
+    if (!m_hMidiOut)
         return 0;
     const int nResult = m_hMidiOut->Close() != 0 ? 1 : 0;
     m_hMidiOut.reset(); // closed whatever the outcome
@@ -53,7 +86,12 @@ int CMidiOutDevice::Close() {
 }
 
 void CMidiOutDevice::Reset() {
-    if (!IsOpen())
+    const CLock lock(*this);
+    ResetLocked();
+}
+
+void CMidiOutDevice::ResetLocked() {
+    if (!m_hMidiOut)
         return;
     // A failing reset is tried again, at most kResetRetries more times; the outcome is not
     // reported.
@@ -63,14 +101,26 @@ void CMidiOutDevice::Reset() {
     }
 }
 
+bool CMidiOutDevice::IsOpen() const {
+    const CLock lock(*this);
+    return m_hMidiOut != nullptr;
+}
+
 int CMidiOutDevice::SendShort(int nStatus, int nData1, int nData2) {
-    if (!IsOpen())
+    const CLock lock(*this);
+    if (!m_hMidiOut)
         return 0;
     return m_hMidiOut->SendShort(PackShortMsg(nStatus, nData1, nData2)) != 0 ? 1 : 0;
 }
 
 int CMidiOutDevice::SendLong(const uint8_t* pData, uint32_t uLength) {
-    if (!IsOpen())
+    const CLock lock(*this);
+    if (!m_hMidiOut)
         return 0;
     return m_hMidiOut->SendLong(pData, uLength) != 0 ? 1 : 0;
+}
+
+int CMidiOutDevice::RunLocked(const std::function<int()>& f) {
+    const CLock lock(*this);
+    return f();
 }

@@ -6,23 +6,38 @@
 //
 // Results: 1 means the output reported an error, 0 means success or that nothing was done
 // because the device is closed. No caller acts on the result of a send.
+//
+// Threads: the sequencer thread sends the song's notes and resets at the end of a song; the UI
+// thread sends program changes (also during playback), test chords and stops, and opens, closes
+// and switches the output. The device is the only way to its output and has one lock: every
+// public operation holds it for its whole run, so no two calls ever meet inside a backend. A
+// backend opened by a device is called only by that device with the lock held; every backend
+// operation begins with CheckDeviceLock(), which ends the program at once on a call from
+// anywhere else, so a broken rule shows in the first test that breaks it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+
+class CMidiOutDevice;
 
 // Device number of the program's default MIDI output (the embedded synthesizer unless
 // --midi-out chose another port). Any other number names an external port by its index.
 inline constexpr uint32_t MIDI_MAPPER = 0xFFFFFFFFu;
 
 // One MIDI output as the device sees it. All operations return 0 on success, 1 on an error.
-// SendShort and SendLong may come from the sequencer thread while the UI thread is idle;
-// Open and Close come from the thread that owns the device, with the sequencer stopped.
+// Once a device has opened it, it is called only by that device, under the device's lock.
 class IMidiOutBackend {
 public:
     virtual ~IMidiOutBackend() = default;
+
+    // The device that opened this output; null for an output used on its own (tests, tools).
+    const CMidiOutDevice* m_pDevice = nullptr;
 
     // Opens the output. On failure fills strError with a text the user can act on.
     virtual int Open(std::string& strError) = 0;
@@ -36,6 +51,11 @@ public:
     virtual int Reset() = 0;
     // Human-readable name of the output, e.g. for the status of --list-midi-outputs.
     virtual std::string Name() const = 0;
+
+protected:
+    // The first step of every operation of a backend: an output that belongs to a device may
+    // only be called by a thread that holds the device's lock; any other call ends the program.
+    void CheckDeviceLock() const;
 };
 
 // Creates the backend for a device number (MIDI_MAPPER or an external port index).
@@ -48,8 +68,6 @@ public:
     CMidiOutDevice(const CMidiOutDevice&) = delete;
     CMidiOutDevice& operator=(const CMidiOutDevice&) = delete;
 
-    // The open output; null while closed. The device is open exactly when this is non-null.
-    std::unique_ptr<IMidiOutBackend> m_hMidiOut;
     // The score view that owns the device. Open refuses to open the output while it is null.
     const void* m_hOwnerWnd = nullptr;
     // Device number: MIDI_MAPPER (the program's default output) or an external port index.
@@ -68,12 +86,28 @@ public:
     int OpenBackend(std::unique_ptr<IMidiOutBackend> pBackend);
     int Close();
     void Reset();
-    bool IsOpen() const { return m_hMidiOut != nullptr; }
+    bool IsOpen() const;
     int SendShort(int nStatus, int nData1, int nData2);
     int SendLong(const uint8_t* pData, uint32_t uLength);
+    // Runs f with the device's lock held, for a caller that drives its own output beyond the
+    // four operations (the offline synthesizer renders its audio so). Returns f's result.
+    int RunLocked(const std::function<int()>& f);
+
+    // Whether the calling thread holds the device's lock (what CheckDeviceLock asks).
+    bool LockHeldByThisThread() const { return m_lockOwner.load() == std::this_thread::get_id(); }
 
     // How many times a failing reset is tried again after the first attempt.
     static constexpr int kResetRetries = 50;
+
+private:
+    class CLock;
+    int CloseLocked();
+    void ResetLocked();
+
+    // The open output; null while closed. The device is open exactly when this is non-null.
+    std::unique_ptr<IMidiOutBackend> m_hMidiOut;
+    mutable std::mutex m_lock;
+    mutable std::atomic<std::thread::id> m_lockOwner{};
 };
 
 // Packs a channel message the way the port takes it: status | data1 << 8 | data2 << 16.

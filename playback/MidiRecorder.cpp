@@ -2,6 +2,7 @@
 #include "playback/MidiRecorder.h"
 
 #include <chrono>
+#include <thread>
 
 namespace {
 size_t KindIndex(RecordedMidiEvent::Kind kind) {
@@ -79,10 +80,32 @@ void CMidiRecording::Reserve(size_t uEvents) {
     m_aEvents.reserve(uEvents);
 }
 
+namespace {
+
+// Marks a call of the recorder from entry to return and counts calls that meet.
+class CCallGuard {
+public:
+    explicit CCallGuard(CMidiRecording& rec) : m_rec(rec) {
+        if (m_rec.m_nCallsInside.fetch_add(1) != 0)
+            ++m_rec.m_nOverlappingCalls;
+        std::this_thread::yield(); // widen the window, as a real output's driver call would
+    }
+    ~CCallGuard() { --m_rec.m_nCallsInside; }
+    CCallGuard(const CCallGuard&) = delete;
+    CCallGuard& operator=(const CCallGuard&) = delete;
+
+private:
+    CMidiRecording& m_rec;
+};
+
+} // namespace
+
 CMidiRecorder::CMidiRecorder(std::shared_ptr<CMidiRecording> pRecording)
     : m_pRecording(std::move(pRecording)) {}
 
 int CMidiRecorder::Open(std::string& strError) {
+    CheckDeviceLock();
+    const CCallGuard call(*m_pRecording);
     m_pRecording->CountCall(RecordedMidiEvent::Kind::Open);
     if (CMidiRecording::TakeFailure(m_pRecording->m_nFailOpen)) {
         strError = "The recorder was told to fail.";
@@ -93,6 +116,8 @@ int CMidiRecorder::Open(std::string& strError) {
 }
 
 int CMidiRecorder::Close() {
+    CheckDeviceLock();
+    const CCallGuard call(*m_pRecording);
     m_pRecording->CountCall(RecordedMidiEvent::Kind::Close);
     if (CMidiRecording::TakeFailure(m_pRecording->m_nFailClose))
         return 1;
@@ -101,6 +126,8 @@ int CMidiRecorder::Close() {
 }
 
 int CMidiRecorder::SendShort(uint32_t uMsg) {
+    CheckDeviceLock();
+    const CCallGuard call(*m_pRecording);
     m_pRecording->CountCall(RecordedMidiEvent::Kind::Short);
     if (CMidiRecording::TakeFailure(m_pRecording->m_nFailShort))
         return 1;
@@ -109,6 +136,8 @@ int CMidiRecorder::SendShort(uint32_t uMsg) {
 }
 
 int CMidiRecorder::SendLong(const uint8_t* pData, uint32_t uLength) {
+    CheckDeviceLock();
+    const CCallGuard call(*m_pRecording);
     m_pRecording->CountCall(RecordedMidiEvent::Kind::Long);
     if (CMidiRecording::TakeFailure(m_pRecording->m_nFailLong))
         return 1;
@@ -118,6 +147,8 @@ int CMidiRecorder::SendLong(const uint8_t* pData, uint32_t uLength) {
 }
 
 int CMidiRecorder::Reset() {
+    CheckDeviceLock();
+    const CCallGuard call(*m_pRecording);
     m_pRecording->CountCall(RecordedMidiEvent::Kind::Reset);
     if (CMidiRecording::TakeFailure(m_pRecording->m_nFailReset))
         return 1;

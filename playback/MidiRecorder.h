@@ -47,6 +47,11 @@ public:
     // Reserves room so that recording does not allocate (benchmark).
     void Reserve(size_t uEvents);
 
+    // Calls that arrived while another call of the same output was still running: the device's
+    // lock keeps this at 0.
+    std::atomic<int> m_nOverlappingCalls{0};
+    std::atomic<int> m_nCallsInside{0};
+
     // Takes one failure of a counter; true if this call is to fail.
     static bool TakeFailure(std::atomic<int>& nCounter);
     void CountCall(RecordedMidiEvent::Kind kind);

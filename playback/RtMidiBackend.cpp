@@ -113,6 +113,7 @@ std::string CRtMidiBackend::Name() const {
 }
 
 int CRtMidiBackend::Open(std::string& strError) {
+    CheckDeviceLock();
     Close();
     m_strLastError.clear();
     std::unique_ptr<RtMidiOut> pOut = MakeRtMidiOut(strError, &m_strLastError);
@@ -145,6 +146,7 @@ int CRtMidiBackend::Open(std::string& strError) {
 }
 
 int CRtMidiBackend::Close() {
+    CheckDeviceLock();
     if (!m_pOut)
         return 0;
     int nResult = 0;
@@ -170,6 +172,7 @@ int CRtMidiBackend::Send(const uint8_t* pData, size_t uLength) {
 }
 
 int CRtMidiBackend::SendShort(uint32_t uMsg) {
+    CheckDeviceLock();
     const uint8_t aBytes[3] = {static_cast<uint8_t>(uMsg), static_cast<uint8_t>(uMsg >> 8),
                                static_cast<uint8_t>(uMsg >> 16)};
     // Only channel messages with 7-bit data: anything else would corrupt the port's stream.
@@ -180,12 +183,14 @@ int CRtMidiBackend::SendShort(uint32_t uMsg) {
 }
 
 int CRtMidiBackend::SendLong(const uint8_t* pData, uint32_t uLength) {
+    CheckDeviceLock();
     if (!pData || uLength == 0 || pData[0] != 0xF0)
         return 1;
     return Send(pData, uLength);
 }
 
 int CRtMidiBackend::Reset() {
+    CheckDeviceLock();
     if (!m_pOut)
         return 1;
     int nResult = 0;

@@ -603,6 +603,10 @@ void CSequencer::TrackFinished() {
 }
 
 void CSequencer::DeleteTracks() {
+    // Replacing the tracks of a running sequencer would leave it counting tracks that are gone:
+    // it stops first (with every note ended), as the callers are meant to do themselves.
+    if (!InTick() && IsRunning())
+        Stop();
     WithTracks([this] { m_pTracks.clear(); });
 }
 
@@ -611,6 +615,8 @@ CSequencerTrack* CSequencer::AddTrack(std::unique_ptr<CSequencerTrack> pTrack) {
     if (!pAdded)
         return nullptr;
     pAdded->m_pOwner = this;
+    if (!InTick() && IsRunning())
+        Stop(); // as DeleteTracks: a track added while playing would never be counted
     WithTracks([&] { m_pTracks.push_back(std::move(pTrack)); });
     return pAdded;
 }

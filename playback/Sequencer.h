@@ -137,6 +137,7 @@ public:
     int SetRange(int nFirst, int nLast);
     bool AnyTrackAtEnd();
     void TrackFinished();
+    // Both stop a running sequencer first.
     void DeleteTracks();
     // Appends a track (owned from now on) and returns it.
     CSequencerTrack* AddTrack(std::unique_ptr<CSequencerTrack> pTrack);

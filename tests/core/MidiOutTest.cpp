@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -125,6 +126,24 @@ TEST(MidiOutDevice, OpenWhileOpenClosesTheOldOutputFirst) {
 
 // --- Embedded synthesizer --------------------------------------------------------------------
 
+TEST(MidiOutDevice, CallsFromTwoThreadsNeverMeetInTheOutput) {
+    // The sequencer thread plays while the UI thread changes the instrument and stops.
+    DeviceRig rig;
+    rig.Open();
+    std::thread player([&] {
+        for (int i = 0; i < 2000; ++i)
+            rig.device.SendShort(0x90, 60, 100);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        rig.device.SendShort(0xC0, i % 128, 0);
+        if (i % 100 == 0)
+            rig.device.Reset();
+    }
+    player.join();
+    EXPECT_EQ(rig.pRec->m_nOverlappingCalls.load(), 0);
+    EXPECT_EQ(rig.pRec->Count(Kind::Short), 4000u);
+}
+
 TEST(MidiOutSynth, RendersANoteOfflineIntoAWavFile) {
     if (FindSoundFont().empty())
         GTEST_SKIP() << "no General MIDI SoundFont installed";
@@ -144,7 +163,7 @@ TEST(MidiOutSynth, RendersANoteOfflineIntoAWavFile) {
         EXPECT_EQ(device.SendShort(0x90, 60, 127), 0);
         EXPECT_EQ(device.SendShort(0x90, 160, 127), 1); // not a 7-bit key
         for (int i = 0; i < 300; ++i)                   // 300 ms, one millisecond at a time
-            ASSERT_EQ(pRaw->RenderAudio(1), 0);
+            ASSERT_EQ(device.RunLocked([&] { return pRaw->RenderAudio(1); }), 0);
         device.Reset();
         EXPECT_EQ(device.Close(), 0);
     }

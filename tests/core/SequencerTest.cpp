@@ -676,7 +676,8 @@ TEST(SequencerRealTime, StopFromTheUiWhileTheTickRestartsItself) {
     rig.seq.m_nTempo = 240; // while playing
     g_nOctaveShift = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    rig.seq.DeleteTracks(); // the caller forgot to stop: must not crash or race
-    rig.seq.Stop();
+    rig.seq.DeleteTracks(); // the caller forgot to stop: the sequencer stops first
+    EXPECT_FALSE(rig.seq.IsRunning());
     EXPECT_EQ(rig.seq.GetTrackCount(), 0);
+    EXPECT_EQ(rig.pRec->Events().back().m_kind, RecordedMidiEvent::Kind::Reset);
 }
