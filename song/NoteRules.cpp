@@ -97,7 +97,8 @@ void DeriveMeasurePitches(MeasureRec* pMeasure, bool bLegacy) {
 }
 
 // 1 + the largest chain number of the field in the measure (at least 1). When that
-// would not fit the signed byte, the smallest positive number not in use.
+// would not fit the signed byte, the smallest positive number not in use; 0 when every
+// number is in use.
 int8_t FreshNumber(const MeasureRec* pMeasure, NoteField field) {
     int32_t largest = 0;
     for (const NoteRec* p = pMeasure->firstNote; p; p = p->next)
@@ -111,7 +112,7 @@ int8_t FreshNumber(const MeasureRec* pMeasure, NoteField field) {
     for (int8_t n = 1; n < INT8_MAX; ++n)
         if (!used[static_cast<size_t>(n)])
             return n;
-    return INT8_MAX;
+    return 0;
 }
 
 bool MeasureHasNumber(const MeasureRec* pMeasure, NoteField field, int32_t number) {
@@ -126,9 +127,8 @@ bool MeasureHasNumber(const MeasureRec* pMeasure, NoteField field, int32_t numbe
 // Gives B and every later note of its measure carrying B's number a fresh number.
 // The cut-off part of a chain that goes on past the bar line takes its continuation
 // in the next measure along, so that the notes there do not join the part before B.
-void RenumberFrom(NoteRec* pB, NoteField field) {
+void RenumberFrom(NoteRec* pB, NoteField field, int8_t fresh) {
     int8_t old = pB->*field;
-    int8_t fresh = FreshNumber(pB->measure, field);
     pB->*field = fresh;
     for (NoteRec* p = pB->next; p; p = p->next)
         if (p->*field == old)
@@ -161,6 +161,8 @@ int JoinNotes(NoteRec* pA, NoteRec* pB, NoteField field) {
     } else {
         c = FreshNumber(pA->measure, field);
         o = y;
+        if (c == 0)
+            return LINK_NUMBERS_FULL;
     }
     const auto mine = static_cast<int8_t>(c);
     const auto theirs = static_cast<int8_t>(bSame ? c : -c);
@@ -179,7 +181,7 @@ int JoinNotes(NoteRec* pA, NoteRec* pB, NoteField field) {
     return LINK_DONE;
 }
 
-void SeparateNotes(NoteRec* pA, NoteRec* pB, NoteField field) {
+int SeparateNotes(NoteRec* pA, NoteRec* pB, NoteField field) {
     const int32_t x = pA->*field, y = pB->*field;
     bool bPred = false;
     for (const NoteRec* p = pA->prev; p && !bPred; p = p->prev)
@@ -192,18 +194,25 @@ void SeparateNotes(NoteRec* pA, NoteRec* pB, NoteField field) {
     if (!bSucc && y > 0)
         bSucc = MeasureHasNumber(pB->measure->next, field, -y);
 
+    // Cutting the chain before B gives B's part a fresh number; refuse before changing anything
+    // when B's measure has none left.
+    const bool bRenumber = bSucc && (bPred || pA->measure != pB->measure);
+    const int8_t fresh = bRenumber ? FreshNumber(pB->measure, field) : int8_t{0};
+    if (bRenumber && fresh == 0)
+        return LINK_NUMBERS_FULL;
     if (!bPred && !bSucc) {
         pA->*field = 0;
         pB->*field = 0;
     } else if (bSucc && !bPred) {
         pA->*field = 0;
-        if (pA->measure != pB->measure)
-            RenumberFrom(pB, field);
+        if (bRenumber)
+            RenumberFrom(pB, field, fresh);
     } else if (bPred && !bSucc) {
         pB->*field = 0;
     } else {
-        RenumberFrom(pB, field);
+        RenumberFrom(pB, field, fresh);
     }
+    return LINK_DONE;
 }
 
 // Clears the number of a chain that a deletion left with a single note.
@@ -242,7 +251,10 @@ int32_t GroupOf(const MeasureRec* pMeasure, int32_t number) {
 
 } // namespace
 
-int StepPitchIndex(int32_t staffY, uint8_t clef) {
+namespace {
+
+// The step table index of a staff position under a clef pair, possibly outside the table.
+int32_t UnboundedStepIndex(int32_t staffY, uint8_t clef) {
     int32_t s = staffY / 10;
     const bool bLower = s > UPPER_STAFF_LAST_STEP;
     switch (clef) {
@@ -263,7 +275,18 @@ int StepPitchIndex(int32_t staffY, uint8_t clef) {
     default:
         break;
     }
-    return std::clamp<int32_t>(s, 0, STEP_PITCH_COUNT - 1);
+    return s;
+}
+
+} // namespace
+
+int StepPitchIndex(int32_t staffY, uint8_t clef) {
+    return std::clamp<int32_t>(UnboundedStepIndex(staffY, clef), 0, STEP_PITCH_COUNT - 1);
+}
+
+bool StaffYHasPitch(int32_t staffY, uint8_t clef) {
+    const int32_t s = UnboundedStepIndex(staffY, clef);
+    return staffY >= 0 && s >= 0 && s < STEP_PITCH_COUNT;
 }
 
 int SortNotesByPosition(MeasureRec* pMeasure) {
@@ -333,10 +356,8 @@ int DeleteNote(CSong& song, NoteRec* pNote) {
 int LinkNotes(NoteRec* pA, NoteRec* pB, int kind) {
     if (kind == SEPARATE_CHAIN) {
         for (NoteField field : {&NoteRec::linkNo, &NoteRec::glideNo})
-            if (Joined(pA, pB, field)) {
-                SeparateNotes(pA, pB, field);
-                return LINK_DONE;
-            }
+            if (Joined(pA, pB, field))
+                return SeparateNotes(pA, pB, field);
         return LINK_NOT_JOINED;
     }
     if (kind != LINK_CHAIN && kind != GLIDE_CHAIN)

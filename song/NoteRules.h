@@ -17,6 +17,7 @@ enum : int {
     LINK_NOT_JOINED = 1,     // separating: the notes share no chain
     LINK_ALREADY_JOINED = 2, // joining: already in one chain of that kind
     LINK_GAP = 3,            // joining: the second note does not follow the first without gap
+    LINK_NUMBERS_FULL = 4,   // every chain number of the measure is in use: nothing changed
 };
 
 // Kinds of LinkNotes.
@@ -45,6 +46,9 @@ int DerivePitches(const CSong& song, MeasureRec* pMeasure);
 // Staff index into g_anStepPitch for a staff position under a clef pair,
 // kept inside the table: positions beyond the table take its nearest end.
 int StepPitchIndex(int32_t staffY, uint8_t clef);
+
+// Whether a staff position has a key under a clef pair (its index lies inside the table).
+bool StaffYHasPitch(int32_t staffY, uint8_t clef);
 
 // Joins (kind 1 link, -1 glissando) or separates (kind 0) two notes, B in the
 // same measure as A or in the next one. Returns one of the LINK_ results.

@@ -117,6 +117,8 @@ QList<QWidget*> PlaceControls(QWidget* parent, std::span<const ControlSpec> cont
             break;
         case CtlKind::GroupBox:
             w = new QGroupBox(parent);
+            // A frame stands behind the controls it frames, so that they get the mouse.
+            w->lower();
             break;
         case CtlKind::ComboDropList: {
             auto* combo = new QComboBox(parent);
@@ -265,6 +267,19 @@ int CTemplateDialog::DoModal() {
         return ModalHookRef()(*this);
     }
     return exec();
+}
+
+void CTemplateDialog::SetControlText(int id, const QString& text) {
+    QWidget* control = Control(id);
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        group->setTitle(text);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    }
 }
 
 bool CTemplateDialog::UpdateData(bool bSaveAndValidate) {

@@ -117,6 +117,8 @@ public:
     QWidget* Control(int id) const { return FindControl(this, id); }
     template <class T> T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
     QSize BaseUnits() const { return m_sizeBase; }
+    // The text of a control: a button's or label's text, a group box's title, an edit's content.
+    void SetControlText(int id, const QString& text);
 
     // Runs the dialog modally: OnInitDialog, data into the controls, then the loop. Returns
     // QDialog::Accepted or QDialog::Rejected.

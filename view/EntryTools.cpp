@@ -63,13 +63,13 @@ bool CMelvoraView::OnEntryTool(int nId) {
     if (const std::optional<int32_t> accidental = ToolAccidental(nId)) {
         // Only the ruler changes: its bar and label are drawn again at once.
         m_pDoc->m_nEntryAccidental = *accidental;
-        if (m_pDoc->m_bKeyboardView == 0 && m_pDoc->m_pCurMeasure && !m_surface.isNull()) {
-            const QRect rect = EntryRulerRect(*m_pDoc) & m_surface.rect();
-            QPainter dc(&m_surface);
-            dc.fillRect(rect, Qt::white);
-            DrawEntryRuler(dc, *m_pDoc);
-            dc.end();
-            update(rect);
+        if (m_pDoc->m_bKeyboardView == 0 && m_pDoc->m_pCurMeasure) {
+            DrawAtOnce([this](QPainter& dc) {
+                const QRect rect = EntryRulerRect(*m_pDoc);
+                dc.fillRect(rect, Qt::white);
+                DrawEntryRuler(dc, *m_pDoc);
+                return rect;
+            });
         }
         return true;
     }

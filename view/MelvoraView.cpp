@@ -210,6 +210,21 @@ void CMelvoraView::RedrawSurface(bool bErase) {
     OnDraw(dc);
 }
 
+void CMelvoraView::DrawAtOnce(const std::function<QRect(QPainter&)>& draw) {
+    if (m_surface.isNull()) {
+        return;
+    }
+    QRect changed;
+    {
+        QPainter dc(&m_surface);
+        dc.setRenderHint(QPainter::Antialiasing, false);
+        changed = draw(dc);
+    }
+    if (!changed.isEmpty()) {
+        update(changed);
+    }
+}
+
 void CMelvoraView::InvalidateErase() {
     RedrawSurface(true);
     update();
@@ -237,14 +252,8 @@ void CMelvoraView::OnSeqKey(const KeyDisplayRec& rec) {
     if (m_pDoc->m_bKeyboardView != 1 || m_surface.isNull()) {
         return;
     }
-    QRect changed;
-    {
-        QPainter dc(&m_surface);
-        changed = ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc);
-    }
-    if (!changed.isEmpty()) {
-        update(changed);
-    }
+    DrawAtOnce(
+        [&rec](QPainter& dc) { return ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc); });
 }
 
 void CMelvoraView::mousePressEvent(QMouseEvent* e) {
@@ -254,7 +263,11 @@ void CMelvoraView::mousePressEvent(QMouseEvent* e) {
         }
         return;
     }
-    QWidget::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        OnLButtonDown(e->modifiers(), e->position().toPoint());
+    } else if (e->button() == Qt::RightButton) {
+        OnRButtonDown(e->position().toPoint());
+    }
 }
 
 void CMelvoraView::mouseReleaseEvent(QMouseEvent* e) {
@@ -265,7 +278,20 @@ void CMelvoraView::mouseReleaseEvent(QMouseEvent* e) {
         }
         return;
     }
-    QWidget::mouseReleaseEvent(e);
+    if (e->button() == Qt::RightButton) {
+        OnRButtonUp(e->position().toPoint());
+    }
+}
+
+void CMelvoraView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (m_pDoc->m_bKeyboardView == 1) {
+        QWidget::mouseDoubleClickEvent(e);
+        return;
+    }
+    // The second press of the double click has already gone through the left-button rules.
+    if (e->button() == Qt::LeftButton) {
+        OnLButtonDblClk(e->position().toPoint());
+    }
 }
 
 void CMelvoraView::keyPressEvent(QKeyEvent* e) {

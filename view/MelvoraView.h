@@ -13,9 +13,11 @@
 #include <QEvent>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <future>
 
 class CMelvoraDoc;
+struct NoteRec;
 
 // Event types of the three sequencer notifications.
 inline constexpr QEvent::Type kSeqMeasureEvent = static_cast<QEvent::Type>(QEvent::User + 1);
@@ -75,6 +77,20 @@ public:
     void OnPlayRange();
     void OnStop();
 
+    // Hit tests against the layout of the last score paint: the note of the current measure under
+    // a client point, or a note starting the next measure drawn right of the bar line; null when
+    // there is none.
+    NoteRec* NoteAt(QPoint pt) const;
+    NoteRec* NextMeasureNoteAt(QPoint pt) const;
+
+    // Note entry in the score-edit display: a left click enters a note (with Shift deletes one),
+    // a double click opens the note dialog, a right-button drag from one note to a later one
+    // opens the link dialog.
+    void OnLButtonDown(Qt::KeyboardModifiers flags, QPoint pt);
+    void OnLButtonDblClk(QPoint pt);
+    void OnRButtonDown(QPoint pt);
+    void OnRButtonUp(QPoint pt);
+
     // Score-edit mode (leaves the keyboard display, stops playback) and the magnifier.
     void OnScoreEdit();
     void OnMagnifier();
@@ -91,6 +107,7 @@ protected:
     // In the keyboard display the left button drags the keyboard and the arrow keys move it.
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -111,10 +128,17 @@ private:
     void ShowKeyboardDisplay();
     // Program change and Start; a failure is shown. True when playback started.
     bool StartPlayback();
+    // Paints one change straight into the surface and shows just the rectangle it returns.
+    void DrawAtOnce(const std::function<QRect(QPainter&)>& draw);
+    // A note of the previous measure whose carried-over part lies under the point, or null.
+    NoteRec* CarriedNoteAt(QPoint pt) const;
 
     CMelvoraDoc* m_pDoc;
     IViewFrame* m_pFrame;
     CNotifier m_notifier{this};
     QImage m_surface;
     bool m_bCreated = false;
+    // The note under the cursor when the right button went down (a note of the current measure),
+    // or null. Checked against the current measure again at release.
+    NoteRec* m_pLinkStart = nullptr;
 };

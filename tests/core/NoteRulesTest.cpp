@@ -360,6 +360,45 @@ TEST(NoteRules, FreshChainNumbersStayPositive) {
     EXPECT_EQ(b->linkNo, 2);
 }
 
+TEST(NoteRules, AFullChainNumberSpaceRefusesAndChangesNothing) {
+    CMelvoraDoc doc;
+    AppendMeasure(doc.m_song);
+    MeasureRec* m = doc.m_pCurMeasure;
+    m->beatCount = 12;
+    // Chains 1..127 in use, four notes in chain 1 (cutting it in the middle needs a number).
+    Put(m, 0, 1, 1);
+    NoteRec* c2 = Put(m, 1, 1, 1);
+    NoteRec* c3 = Put(m, 2, 1, 1);
+    Put(m, 3, 1, 1);
+    for (int k = 2; k <= 127; ++k)
+        Put(m, 2 * k, 1, static_cast<int8_t>(k));
+    NoteRec* a = Put(m, 300, 3);
+    NoteRec* b = Put(m, 303, 3);
+    NoteRec* next = Put(m->next, 0, 3);
+    const Links before = Field(m, &NoteRec::linkNo);
+    EXPECT_EQ(LinkNotes(a, b, LINK_CHAIN), LINK_NUMBERS_FULL);
+    EXPECT_EQ(LinkNotes(c2, c3, SEPARATE_CHAIN), LINK_NUMBERS_FULL);
+    EXPECT_EQ(Field(m, &NoteRec::linkNo), before);
+    EXPECT_EQ(next->linkNo, 0);
+    // The glissando numbers are a space of their own; a chain that already has a number grows.
+    EXPECT_EQ(LinkNotes(a, b, GLIDE_CHAIN), LINK_DONE);
+    a->linkNo = 5;
+    EXPECT_EQ(LinkNotes(a, b, LINK_CHAIN), LINK_DONE);
+    EXPECT_EQ(b->linkNo, 5);
+}
+
+TEST(NoteRules, StaffPositionsWithoutAKey) {
+    // The lowest row note entry accepts has no key with a bass clef below.
+    const struct {
+        int32_t staffY;
+        uint8_t clef;
+        bool bHasPitch;
+    } cases[] = {{580, 0, false}, {570, 0, true}, {580, 2, false}, {580, 1, true},
+                 {580, 3, true},  {0, 0, true},   {0, 2, true},    {-10, 0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(StaffYHasPitch(c.staffY, c.clef), c.bHasPitch) << c.staffY << " " << int(c.clef);
+}
+
 TEST(NoteRules, SeparateFallsBackToTheGlissandoChain) {
     CMelvoraDoc doc;
     MeasureRec* m = doc.m_pCurMeasure;
