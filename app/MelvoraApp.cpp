@@ -131,6 +131,12 @@ void ConfigureParser(QCommandLineParser& parser) {
                        "the audio to a WAV file, then exit: --render SONG OUT.wav"),
         QStringLiteral("SONG")));
     parser.addOption(QCommandLineOption(
+        QStringLiteral("import"),
+        QStringLiteral("Import the score SCORE (MusicXML .musicxml/.xml/.mxl or a Standard MIDI "
+                       "File .mid) and write it as a song file, then exit: "
+                       "--import SCORE OUT.mvr"),
+        QStringLiteral("SCORE")));
+    parser.addOption(QCommandLineOption(
         QStringLiteral("quit-when-shown"),
         QStringLiteral("Print the time at which the main window is shown, then quit "
                        "(start-up time measurement).")));
@@ -143,7 +149,7 @@ int MelvoraMain(int argc, char** argv) {
     if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;
     }
-    // Song tools without a window (--export-midi, --render).
+    // Song tools without a window (--export-midi, --render, --import).
     if (const int nExit = HandleSongCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;
     }

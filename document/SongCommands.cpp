@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "document/MelvoraDoc.h"
+#include "import/ScoreImport.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiFileExport.h"
 #include "playback/MidiOutOptions.h"
@@ -166,6 +167,28 @@ int ExportMidiCommand(const std::string& strSong, const std::string& strOut, std
     return 0;
 }
 
+int ImportCommand(const std::string& strScore, const std::string& strOut, std::ostream& out,
+                  std::ostream& err) {
+    SongFileData song;
+    ImportSummary summary;
+    if (const ImportError error = ImportScoreFile(strScore, song, summary);
+        error.nCode != IMPORT_OK) {
+        err << "melvora: " << strScore << ": " << ImportErrorText(error) << "\n";
+        return 1;
+    }
+    CArchiveWriter ar;
+    WriteSongFile(ar, song.pFirstMeasure, song.nTempo, song.nProgram, song.nOctaveShift);
+    std::string strError;
+    if (WriteFileAtomically(strOut, ar.Bytes(), strError) != 0) {
+        err << "melvora: " << strOut << ": " << TextUtf8(TextId::DocWriteFailed) << " (" << strError
+            << ")\n";
+        return 1;
+    }
+    out << ImportSummaryText(summary) << "\n"
+        << FormatText(TextId::ImportWrittenFormat, {strOut}) << "\n";
+    return 0;
+}
+
 int RenderCommand(const std::string& strSong, const std::string& strOut, std::ostream& err,
                   std::ostream* pProgress, RenderStats* pStats) {
     const auto start = std::chrono::steady_clock::now();
@@ -282,13 +305,18 @@ int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream
         return -1;
     }
     const std::string strOption = argv[1];
-    if (strOption != "--export-midi" && strOption != "--render") {
+    if (strOption != "--export-midi" && strOption != "--render" && strOption != "--import") {
         return -1;
     }
     if (argc != 4) {
-        err << TextUtf8(strOption == "--render" ? TextId::RenderUsage : TextId::ExportMidiUsage)
+        err << TextUtf8(strOption == "--render"   ? TextId::RenderUsage
+                        : strOption == "--import" ? TextId::ImportUsage
+                                                  : TextId::ExportMidiUsage)
             << "\n";
         return 2;
+    }
+    if (strOption == "--import") {
+        return ImportCommand(argv[2], argv[3], out, err);
     }
     if (strOption == "--export-midi") {
         return ExportMidiCommand(argv[2], argv[3], err);

@@ -2,6 +2,7 @@
 //   melvora --export-midi SONG OUT.mid   the compiled song as a Standard MIDI File
 //   melvora --render SONG OUT.wav        the song played by the sequencer into the
 //                                        embedded synthesizer, offline, as a WAV file
+//   melvora --import SCORE OUT.mvr       a MusicXML score or MIDI file as a song file
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,11 @@ struct RenderStats {
 int RenderCommand(const std::string& strSong, const std::string& strOut, std::ostream& err,
                   std::ostream* pProgress = nullptr, RenderStats* pStats = nullptr);
 
-// Command-line hook for main(): handles --export-midi and --render. Returns -1
-// when argv holds neither, otherwise the exit code.
+// Imports the score SCORE (MusicXML or a Standard MIDI File) and writes it as the song file OUT;
+// prints the import's summary on out. Returns 0, or 1 with a message on err.
+int ImportCommand(const std::string& strScore, const std::string& strOut, std::ostream& out,
+                  std::ostream& err);
+
+// Command-line hook for main(): handles --export-midi, --render and --import. Returns -1
+// when argv holds none of them, otherwise the exit code.
 int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -42,7 +42,7 @@ private:
 } // namespace
 
 FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& bytes,
-                             std::string& strError) {
+                             std::string& strError, uint64_t uMaxSize) {
     bytes.clear();
     strError.clear();
     // Non-blocking, so that a named pipe or a device cannot stall the open;
@@ -61,7 +61,7 @@ FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& b
         strError = S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : TextUtf8(TextId::NotARegularFile);
         return FileReadResult::NotAFile;
     }
-    if (static_cast<uint64_t>(st.st_size) > MAX_READ_FILE_SIZE) {
+    if (static_cast<uint64_t>(st.st_size) > uMaxSize) {
         strError = TextUtf8(TextId::FileTooLarge);
         return FileReadResult::TooLarge;
     }

@@ -12,10 +12,10 @@ inline constexpr uint64_t MAX_READ_FILE_SIZE = 256u << 20;
 
 enum class FileReadResult { Ok = 0, CannotOpen = 1, NotAFile = 2, TooLarge = 3, ReadError = 4 };
 
-// Reads a regular file into bytes. On failure bytes is left empty and
-// strError holds the reason.
+// Reads a regular file of at most uMaxSize bytes into bytes. On failure bytes is left empty
+// and strError holds the reason.
 FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& bytes,
-                             std::string& strError);
+                             std::string& strError, uint64_t uMaxSize = MAX_READ_FILE_SIZE);
 
 // WriteFileAtomically's result when the target exists and may not be written
 // (no write permission, or no write bit at all, which holds even for root).

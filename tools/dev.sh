@@ -14,6 +14,7 @@ packages=(
     build-essential cmake pkg-config ccache
     qt6-base-dev libgl-dev
     libfluidsynth-dev librtmidi-dev libasound2-dev
+    libpugixml-dev libzip-dev
     timgm6mb-soundfont fonts-ipafont-gothic fonts-freefont-ttf
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth

@@ -1,0 +1,437 @@
+#include "import/MidiFileReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "song/SongModel.h"
+
+namespace {
+
+// A note as the file gives it, in file ticks.
+struct RawNote {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    int32_t pitch = 0;
+    int32_t group = 0; // track * 16 + channel
+};
+
+struct TimedValue {
+    uint64_t tick = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+// Big-endian reads over the file's bytes; every read checks the bytes left.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+    size_t Left() const { return m_bytes.size() - m_uPos; }
+    bool Byte(uint8_t& b) {
+        if (Left() < 1) {
+            return false;
+        }
+        b = m_bytes[m_uPos++];
+        return true;
+    }
+    bool Peek(uint8_t& b) const {
+        if (Left() < 1) {
+            return false;
+        }
+        b = m_bytes[m_uPos];
+        return true;
+    }
+    bool BigEndian(uint32_t& v, int nBytes) {
+        if (Left() < static_cast<size_t>(nBytes)) {
+            return false;
+        }
+        v = 0;
+        for (int i = 0; i < nBytes; ++i) {
+            v = (v << 8) | m_bytes[m_uPos++];
+        }
+        return true;
+    }
+    // A variable-length quantity of at most four bytes (28 bits), as the format allows.
+    bool VarLen(uint32_t& v) {
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            uint8_t b;
+            if (!Byte(b)) {
+                return false;
+            }
+            v = (v << 7) | (b & 0x7F);
+            if (!(b & 0x80)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool Take(size_t n, std::span<const uint8_t>& out) {
+        if (n > Left()) {
+            return false;
+        }
+        out = m_bytes.subspan(m_uPos, n);
+        m_uPos += n;
+        return true;
+    }
+
+private:
+    std::span<const uint8_t> m_bytes;
+    size_t m_uPos = 0;
+};
+
+constexpr int DRUM_CHANNEL = 9;
+
+struct MidiContents {
+    std::vector<RawNote> notes;
+    std::vector<TimedValue> tempos;   // tick, microseconds per quarter
+    std::vector<TimedValue> timeSigs; // tick, numerator, denominator
+    std::vector<TimedValue> keySigs;  // tick, fifths
+    int32_t nProgram = -1;
+    int32_t nPercussion = 0;
+};
+
+ImportError Damaged(const char* pszWhat) {
+    return {IMPORT_DAMAGED, pszWhat};
+}
+
+ImportError ReadTrack(std::span<const uint8_t> body, int32_t nTrack, MidiContents& out) {
+    ByteReader r(body);
+    uint64_t tick = 0;
+    uint8_t status = 0;
+    // Sounding notes per channel and key, oldest first.
+    std::map<int32_t, std::deque<uint64_t>> open;
+    int64_t nOpen = 0; // counted with the notes against the note limit
+    while (r.Left() > 0) {
+        uint32_t delta;
+        if (!r.VarLen(delta)) {
+            return Damaged("MIDI: delta time");
+        }
+        tick += delta;
+        uint8_t b;
+        if (!r.Peek(b)) {
+            return Damaged("MIDI: event");
+        }
+        if (b >= 0x80) {
+            r.Byte(b);
+            if (b < 0xF0) {
+                status = b;
+            } else if (b == 0xF0 || b == 0xF7) {
+                uint32_t n;
+                std::span<const uint8_t> data;
+                if (!r.VarLen(n) || !r.Take(n, data)) {
+                    return Damaged("MIDI: system exclusive");
+                }
+                status = 0;
+                continue;
+            } else if (b == 0xFF) {
+                uint8_t type;
+                uint32_t n;
+                std::span<const uint8_t> data;
+                if (!r.Byte(type) || !r.VarLen(n) || !r.Take(n, data)) {
+                    return Damaged("MIDI: meta event");
+                }
+                status = 0;
+                if (type == 0x2F) {
+                    break;
+                }
+                if (type == 0x51 && n == 3) {
+                    out.tempos.push_back(
+                        {tick, static_cast<int32_t>((data[0] << 16) | (data[1] << 8) | data[2]),
+                         0});
+                } else if (type == 0x58 && n >= 2) {
+                    out.timeSigs.push_back({tick, data[0], data[1]});
+                } else if (type == 0x59 && n >= 1) {
+                    out.keySigs.push_back({tick, static_cast<int8_t>(data[0]), 0});
+                }
+                continue;
+            } else {
+                return Damaged("MIDI: system message in a file");
+            }
+        } else if (status == 0) {
+            return Damaged("MIDI: running status without a status");
+        }
+        const int kind = status & 0xF0;
+        const int32_t channel = status & 0x0F;
+        uint8_t d1 = 0, d2 = 0;
+        if (!r.Byte(d1) || ((kind != 0xC0 && kind != 0xD0) && !r.Byte(d2))) {
+            return Damaged("MIDI: channel message");
+        }
+        d1 &= 0x7F;
+        d2 &= 0x7F;
+        if (kind == 0xC0 && out.nProgram < 0 && channel != DRUM_CHANNEL) {
+            out.nProgram = d1;
+        }
+        if (kind != 0x80 && kind != 0x90) {
+            continue;
+        }
+        if (channel == DRUM_CHANNEL) {
+            out.nPercussion += kind == 0x90 && d2 > 0;
+            continue;
+        }
+        const int32_t key = channel * 128 + d1;
+        if (kind == 0x90 && d2 > 0) {
+            if (static_cast<int64_t>(out.notes.size()) + nOpen + 1 > MAX_IMPORT_NOTES) {
+                return {IMPORT_TOO_LARGE, std::to_string(MAX_IMPORT_NOTES)};
+            }
+            open[key].push_back(tick);
+            ++nOpen;
+            continue;
+        }
+        auto it = open.find(key);
+        if (it == open.end() || it->second.empty()) {
+            continue; // a note-off without its note-on
+        }
+        out.notes.push_back({it->second.front(), tick, d1, nTrack * 16 + channel});
+        it->second.pop_front();
+        --nOpen;
+    }
+    // Notes still sounding at the end of the track end there.
+    for (auto& [key, starts] : open) {
+        for (uint64_t start : starts) {
+            out.notes.push_back({start, tick, key % 128, nTrack * 16 + key / 128});
+        }
+    }
+    return {};
+}
+
+// The grid of one beat for the given times (relative to the beat start, 0-72).
+// Times within this distance of a grid line count as on it (below half the finest grid, so
+// that no time is on two lines; a file's own offset of a fraction of a tick passes).
+constexpr double ON_GRID = 1.0;
+
+int32_t ChooseGrid(std::span<const double> times) {
+    static constexpr int32_t kExact[] = {18, 24, 9, 12, 6};
+    for (int32_t g : kExact) {
+        bool bExact = true;
+        for (double t : times) {
+            bExact = bExact && std::fabs(t - std::round(t / g) * g) <= ON_GRID;
+        }
+        if (bExact) {
+            return g;
+        }
+    }
+    // Played times: the least error, finer and triplet grids paying a little per time.
+    static constexpr int32_t kGrid[] = {18, 24, 9, 12};
+    static constexpr double kPenalty[] = {0.0, 1.0, 2.5, 3.0};
+    int32_t best = 18;
+    double bestCost = 1e300;
+    for (size_t i = 0; i < std::size(kGrid); ++i) {
+        double cost = kPenalty[i] * static_cast<double>(times.size());
+        for (double t : times) {
+            cost += std::fabs(t - std::round(t / kGrid[i]) * kGrid[i]);
+        }
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = kGrid[i];
+        }
+    }
+    return best;
+}
+
+constexpr int32_t TICKS_PER_BEAT = TICKS_PER_WHOLE / 4;
+
+int64_t BeatOf(double t) {
+    return static_cast<int64_t>(std::floor(t / TICKS_PER_BEAT));
+}
+
+} // namespace
+
+int32_t QuantiseTimes(std::span<const double> onsets, std::span<const double> ends,
+                      std::span<int64_t> quantOnsets, std::span<int64_t> quantEnds) {
+    // Every time with its beat; each beat's grid is chosen from all times falling in it.
+    struct Point {
+        int64_t beat;
+        double t;
+        size_t index; // note * 2 + (0 onset, 1 end)
+    };
+    std::vector<Point> points;
+    points.reserve(onsets.size() * 2);
+    for (size_t i = 0; i < onsets.size(); ++i) {
+        points.push_back({BeatOf(onsets[i]), onsets[i], i * 2});
+        points.push_back({BeatOf(ends[i]), ends[i], i * 2 + 1});
+    }
+    std::sort(points.begin(), points.end(),
+              [](const Point& a, const Point& b) { return a.beat < b.beat; });
+    std::vector<int32_t> onsetGrid(onsets.size(), 18);
+    std::vector<double> rel;
+    for (size_t first = 0; first < points.size();) {
+        size_t last = first;
+        while (last < points.size() && points[last].beat == points[first].beat) {
+            ++last;
+        }
+        const double beatStart = static_cast<double>(points[first].beat) * TICKS_PER_BEAT;
+        rel.clear();
+        for (size_t k = first; k < last; ++k) {
+            rel.push_back(points[k].t - beatStart);
+        }
+        const int32_t g = ChooseGrid(rel);
+        for (size_t k = first; k < last; ++k) {
+            const auto q = static_cast<int64_t>(std::llround(points[k].t / g)) * g;
+            const size_t note = points[k].index / 2;
+            if (points[k].index % 2 == 0) {
+                quantOnsets[note] = q;
+                onsetGrid[note] = g;
+            } else {
+                quantEnds[note] = q;
+            }
+        }
+        first = last;
+    }
+    int32_t nMoved = 0;
+    for (size_t i = 0; i < onsets.size(); ++i) {
+        if (quantEnds[i] <= quantOnsets[i]) {
+            quantEnds[i] = quantOnsets[i] + onsetGrid[i];
+        }
+        const bool bMoved = std::fabs(static_cast<double>(quantOnsets[i]) - onsets[i]) > ON_GRID ||
+                            std::fabs(static_cast<double>(quantEnds[i]) - ends[i]) > ON_GRID;
+        nMoved += bMoved;
+    }
+    return nMoved;
+}
+
+ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
+    ByteReader r(bytes);
+    std::span<const uint8_t> id;
+    uint32_t uHeaderSize = 0;
+    if (!r.Take(4, id) || std::string(id.begin(), id.end()) != "MThd" ||
+        !r.BigEndian(uHeaderSize, 4)) {
+        return {IMPORT_UNKNOWN_FORMAT, {}};
+    }
+    std::span<const uint8_t> header;
+    if (uHeaderSize < 6 || !r.Take(uHeaderSize, header)) {
+        return Damaged("MIDI: header");
+    }
+    const uint32_t uFormat = (header[0] << 8) | header[1];
+    const uint32_t uDivision = (header[4] << 8) | header[5];
+    if (uFormat > 1) {
+        return {IMPORT_UNSUPPORTED, "MIDI format " + std::to_string(uFormat)};
+    }
+    if (uDivision & 0x8000) {
+        return {IMPORT_UNSUPPORTED, "MIDI SMPTE time"};
+    }
+    if (uDivision == 0) {
+        return Damaged("MIDI: division 0");
+    }
+
+    MidiContents contents;
+    int32_t nTracks = 0;
+    while (r.Left() >= 8) {
+        uint32_t uSize = 0;
+        r.Take(4, id);
+        r.BigEndian(uSize, 4);
+        std::span<const uint8_t> body;
+        if (!r.Take(uSize, body)) {
+            return Damaged("MIDI: a chunk is longer than the file");
+        }
+        if (std::string(id.begin(), id.end()) != "MTrk") {
+            continue;
+        }
+        if (++nTracks > MAX_IMPORT_TRACKS) {
+            return {IMPORT_TOO_LARGE, std::to_string(MAX_IMPORT_TRACKS) + " tracks"};
+        }
+        if (ImportError e = ReadTrack(body, nTracks - 1, contents); e.nCode != IMPORT_OK) {
+            return e;
+        }
+    }
+    if (nTracks == 0) {
+        return Damaged("MIDI: no track");
+    }
+    score.notices.Add(ImportNotice::PercussionDropped, contents.nPercussion);
+    if (contents.notes.empty()) {
+        return {IMPORT_NO_NOTES, {}};
+    }
+
+    // File ticks to song ticks, then onto the grid.
+    const double dScale = static_cast<double>(TICKS_PER_BEAT) / uDivision;
+    std::stable_sort(contents.notes.begin(), contents.notes.end(),
+                     [](const RawNote& a, const RawNote& b) { return a.start < b.start; });
+    const size_t n = contents.notes.size();
+    std::vector<double> onsets(n), ends(n);
+    for (size_t i = 0; i < n; ++i) {
+        onsets[i] = static_cast<double>(contents.notes[i].start) * dScale;
+        ends[i] = static_cast<double>(contents.notes[i].end) * dScale;
+        if (ends[i] >= static_cast<double>(MAX_IMPORT_SCORE_TICKS)) {
+            return {IMPORT_TOO_LARGE, "MIDI: length"};
+        }
+    }
+    std::vector<int64_t> qOnsets(n), qEnds(n);
+    score.notices.Add(ImportNotice::TimingApproximated,
+                      QuantiseTimes(onsets, ends, qOnsets, qEnds));
+
+    // Two note tracks (or channels) are the hands, the higher one the right hand.
+    std::map<int32_t, std::pair<double, int32_t>> groups; // pitch sum and count
+    for (const RawNote& note : contents.notes) {
+        groups[note.group].first += note.pitch;
+        groups[note.group].second += 1;
+    }
+    int32_t nRightGroup = -1;
+    if (groups.size() == 2) {
+        auto a = groups.begin(), b = std::next(a);
+        nRightGroup = a->second.first / a->second.second >= b->second.first / b->second.second
+                          ? a->first
+                          : b->first;
+    }
+    score.notes.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        ScoreNote note;
+        note.onset = qOnsets[i];
+        note.length = static_cast<int32_t>(std::min<int64_t>(qEnds[i] - qOnsets[i], INT32_MAX));
+        note.pitch = contents.notes[i].pitch;
+        note.hand = groups.size() == 2
+                        ? (contents.notes[i].group == nRightGroup ? HAND_RIGHT : HAND_LEFT)
+                        : HAND_UNKNOWN;
+        score.notes.push_back(note);
+    }
+
+    // Tempo and program: the first ones; later tempo changes are counted.
+    auto byTick = [](const TimedValue& a, const TimedValue& b) { return a.tick < b.tick; };
+    std::stable_sort(contents.tempos.begin(), contents.tempos.end(), byTick);
+    std::stable_sort(contents.timeSigs.begin(), contents.timeSigs.end(), byTick);
+    std::stable_sort(contents.keySigs.begin(), contents.keySigs.end(), byTick);
+    if (!contents.tempos.empty() && contents.tempos.front().a > 0) {
+        score.nTempo = std::clamp<int32_t>(
+            static_cast<int32_t>(std::lround(60e6 / contents.tempos.front().a)), 1, 60000);
+        int32_t nChanges = 0;
+        for (const TimedValue& t : contents.tempos) {
+            nChanges += t.a != contents.tempos.front().a;
+        }
+        score.notices.Add(ImportNotice::TempoChangesIgnored, nChanges);
+    }
+    score.nProgram = std::max(contents.nProgram, 0);
+
+    // Measures: a time signature takes effect at the first bar line at or after it (within
+    // half a grid step), a key signature at the first bar line at or after it.
+    int64_t nLastOnset = 0;
+    for (const ScoreNote& note : score.notes) {
+        nLastOnset = std::max(nLastOnset, note.onset);
+    }
+    size_t uTime = 0, uKey = 0;
+    ScoreMeasure measure;
+    for (int64_t start = 0; start <= nLastOnset;) {
+        while (uTime < contents.timeSigs.size() &&
+               static_cast<double>(contents.timeSigs[uTime].tick) * dScale <=
+                   static_cast<double>(start) + 4.5) {
+            const TimedValue& t = contents.timeSigs[uTime++];
+            if (t.a >= 1 && t.b <= 5) {
+                measure.beatCount = std::min(t.a, 127);
+                measure.beatUnit = 1 << t.b;
+            }
+        }
+        while (uKey < contents.keySigs.size() &&
+               static_cast<double>(contents.keySigs[uKey].tick) * dScale <=
+                   static_cast<double>(start) + 4.5) {
+            measure.keyFifths = std::clamp(contents.keySigs[uKey++].a, -7, 7);
+        }
+        if (static_cast<int32_t>(score.measures.size()) >= MAX_IMPORT_MEASURES) {
+            return {IMPORT_TOO_LARGE, std::to_string(MAX_IMPORT_MEASURES)};
+        }
+        measure.start = start;
+        score.measures.push_back(measure);
+        start += TICKS_PER_WHOLE / measure.beatUnit * measure.beatCount;
+    }
+    return {};
+}

@@ -1,0 +1,22 @@
+// Standard MIDI Files (format 0 and 1) read into a score: notes quantised onto the song's grid
+// with triplets detected beat by beat, measures from the time-signature events, keys from the
+// key-signature events, the first tempo and program. Two note tracks (or channels) are the two
+// hands, the higher one the right; notes of any other layout are left to the hand split.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "import/ScoreData.h"
+
+// Reads the file's bytes. Every length is checked against the bytes left before it is used,
+// and the note, track and measure limits of ScoreData.h are kept.
+ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score);
+
+// Puts times given in fractional ticks onto the song's grid: each beat (a quarter note) takes
+// the first of the grids 18, 24, 9, 12 and 6 ticks that holds all its times within one tick,
+// or else the one of 18, 24, 9 and 12 that fits them best, straight grids preferred. onsets[i] and
+// ends[i] belong to note i; the results are whole ticks, every length at least one step of its
+// beat's grid. Returns the number of notes moved.
+int32_t QuantiseTimes(std::span<const double> onsets, std::span<const double> ends,
+                      std::span<int64_t> quantOnsets, std::span<int64_t> quantEnds);
