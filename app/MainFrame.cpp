@@ -515,6 +515,8 @@ DocAnswer CMainFrame::ShowMessage(DocMessage id, const std::string& text) {
     } else if (id == DocMessage::SampleQuestion) {
         icon = QMessageBox::Information;
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    } else if (id == DocMessage::ImportSummary) {
+        icon = QMessageBox::Information;
     }
     // The document's messages are owned by no window.
     switch (ShowMessageBox(nullptr, QString::fromStdString(text), icon, buttons)) {

@@ -28,6 +28,8 @@ enum class DocMessage {
     LegacySaveQuestion, // warning, Yes/No: saving a song read from the old layout
     SampleQuestion,     // information, OK/Cancel: load the sample song?
     SampleDamaged,      // warning, OK: the built-in sample is too short
+    ImportSummary,      // information, OK: what became of an imported score
+    ImportFailed,       // warning, OK: the score cannot be imported, and why
 };
 
 enum class DocAnswer { Yes, No, Cancel };

@@ -5,6 +5,7 @@
 
 #include "document/MelvoraDoc.h"
 #include "document/SampleSong.h"
+#include "import/ScoreImport.h"
 #include "playback/Sequencer.h"
 #include "song/FileAccess.h"
 #include "song/SongFile.h"
@@ -49,6 +50,9 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
     case DocMessage::SampleDamaged:
         text = TextId::DocSampleDamaged;
         break;
+    case DocMessage::ImportSummary:
+    case DocMessage::ImportFailed:
+        return detail; // the importer's own text
     }
     std::string strText = TextUtf8(text);
     if (!detail.empty()) {
@@ -122,6 +126,7 @@ bool CMelvoraDoc::OnNewDocument() {
     DeleteContents();
     m_strPathName.clear();
     m_strTitle.clear();
+    m_strSaveName.clear();
     m_bModified = false;
     CSong song;
     AppendMeasure(song);
@@ -148,6 +153,9 @@ bool CMelvoraDoc::OnOpenDocument(const std::string& strPath) {
             m_pHost->ShowMessage(id, DocMessageText(id, strDetail));
         }
     };
+    if (IsScoreFileName(strPath)) {
+        return ImportScoreDocument(strPath, {});
+    }
     std::vector<uint8_t> bytes;
     std::string strError;
     if (ReadWholeFile(strPath, bytes, strError) != FileReadResult::Ok) {
@@ -159,6 +167,10 @@ bool CMelvoraDoc::OnOpenDocument(const std::string& strPath) {
     case SongReadResult::Ok:
         break;
     case SongReadResult::UnknownHeader:
+        // A score under another name is imported like one.
+        if (DetectScoreKind(bytes, strPath) != ScoreKind::Unknown) {
+            return ImportScoreDocument(strPath, bytes);
+        }
         // Not a song of this program: a warning and a fresh song; the file stays as it is.
         OnNewDocument();
         show(DocMessage::UnknownHeader, FileNameOf(strPath));
@@ -179,11 +191,53 @@ bool CMelvoraDoc::OnOpenDocument(const std::string& strPath) {
     ResetEditingState();
     m_strPathName = strPath;
     m_strTitle = FileNameOf(strPath);
+    m_strSaveName.clear();
     if (m_pHost) {
         m_pHost->SetMeasureBarRange(1, CountMeasures(m_song), 1);
         m_pHost->RepaintView();
     }
     StateChanged();
+    return true;
+}
+
+bool CMelvoraDoc::ImportScoreDocument(const std::string& strPath, std::span<const uint8_t> bytes) {
+    SongFileData song;
+    ImportSummary summary;
+    const ImportError error =
+        bytes.empty() ? ImportScoreFile(strPath, song, summary)
+                      : ImportScoreBytes(bytes, DetectScoreKind(bytes, strPath), song, summary);
+    if (error.nCode != IMPORT_OK) {
+        if (m_pHost) {
+            m_pHost->ShowMessage(DocMessage::ImportFailed,
+                                 FileNameOf(strPath) + "\n" + ImportErrorText(error));
+        }
+        return false;
+    }
+    // A new untitled song: saving asks for a song file name, proposing the score's.
+    DeleteContents();
+    m_pFirstMeasure = song.ReleaseMeasures();
+    m_pCurMeasure = m_pFirstMeasure;
+    m_nProgram = song.nProgram;
+    if (m_pPlayer) {
+        m_pPlayer->m_nTempo = song.nTempo;
+    }
+    g_nOctaveShift = song.nOctaveShift;
+    m_bLegacyFile = 0;
+    ResetEditingState();
+    m_strPathName.clear();
+    m_strTitle.clear();
+    std::string strName = FileNameOf(strPath);
+    m_strSaveName = strName.substr(0, strName.find_last_of('.')) + "." + std::string(SONG_FILE_EXT);
+    m_bModified = true;
+    if (m_pHost) {
+        m_pHost->SetMeasureBarRange(1, song.nMeasures, 1);
+        m_pHost->RepaintView();
+    }
+    StateChanged();
+    if (m_pHost) {
+        m_pHost->ShowMessage(DocMessage::ImportSummary,
+                             FileNameOf(strPath) + "\n" + ImportSummaryText(summary));
+    }
     return true;
 }
 
@@ -246,7 +300,7 @@ bool CMelvoraDoc::DoSave(const std::string& strPath) {
             return false;
         }
         // A song with a file proposes that file; one without proposes its title.
-        std::string strProposed = m_strPathName;
+        std::string strProposed = m_strPathName.empty() ? m_strSaveName : m_strPathName;
         if (strProposed.empty()) {
             strProposed = GetTitle() + "." + std::string(SONG_FILE_EXT);
             std::replace(strProposed.begin(), strProposed.end(), '/', '_');
@@ -269,6 +323,7 @@ bool CMelvoraDoc::DoSave(const std::string& strPath) {
     }
     m_strPathName = strTarget;
     m_strTitle = FileNameOf(strTarget);
+    m_strSaveName.clear();
     m_bModified = false;
     StateChanged();
     return true;
@@ -352,6 +407,7 @@ void CMelvoraDoc::LoadSampleSong(std::span<const uint8_t> bytes, int32_t nExpect
     }
     m_strPathName.clear();
     m_strTitle = TextUtf8(TextId::SampleSongTitle);
+    m_strSaveName.clear();
     g_bContinuousPlay = 0;
     if (m_pHost) {
         m_pHost->SetMeasureBarRange(1, CountMeasures(m_song), 1);

@@ -32,8 +32,13 @@ public:
     void OnFileNew();
     // A fresh one-measure song; tempo 120, program 0; the octave shift stays.
     bool OnNewDocument();
-    // Replaces the song by the file's; on failure shows why and keeps the song.
+    // Replaces the song by the file's; on failure shows why and keeps the song. A score
+    // (MusicXML, a MIDI file) is imported instead.
     bool OnOpenDocument(const std::string& strPath);
+    // Replaces the song by the imported score (read from strPath unless its bytes are given)
+    // as a new untitled, modified song and shows the import's summary; on failure shows why
+    // and keeps the song.
+    bool ImportScoreDocument(const std::string& strPath, std::span<const uint8_t> bytes);
     // The application's open: the save-changes question, then OnOpenDocument.
     bool OpenDocumentFile(const std::string& strPath);
     void OnFileOpen();
@@ -81,6 +86,7 @@ private:
     IDocHost* m_pHost = nullptr;
     std::string m_strPathName; // empty for a song that has no file
     std::string m_strTitle;    // empty: the untitled title
+    std::string m_strSaveName; // name proposed when a song without a file is saved, or empty
 };
 
 // The document's forms of the song operations that work on its editing state: they act on the

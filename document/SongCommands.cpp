@@ -28,8 +28,9 @@ public:
     std::string m_strMessage;
 
     DocAnswer AskSaveChanges(const std::string&) override { return DocAnswer::No; }
-    DocAnswer ShowMessage(DocMessage, const std::string& text) override {
-        if (m_strMessage.empty()) {
+    DocAnswer ShowMessage(DocMessage id, const std::string& text) override {
+        // An imported score's summary is no error.
+        if (m_strMessage.empty() && id != DocMessage::ImportSummary) {
             m_strMessage = text;
         }
         return DocAnswer::No;

@@ -311,6 +311,10 @@ constexpr TextEntry kTexts[] = {
     {TextId::ImportNoFingering, "この楽譜には運指がありません。"},
     {TextId::ImportUsage, "使い方: melvora --import 楽譜ファイル 出力.mvr"},
     {TextId::ImportWrittenFormat, "%1 に保存しました。"},
+    {TextId::OpenFileFilter,
+     "曲ファイルと楽譜 (*.mvr *.mvl *.musicxml *.xml *.mxl *.mid *.midi);;"
+     "Melvora 曲ファイル (*.mvr *.mvl);;"
+     "楽譜 MusicXML・MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;すべてのファイル (*)"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

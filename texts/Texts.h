@@ -270,6 +270,7 @@ enum class TextId {
     ImportNoFingering,
     ImportUsage,
     ImportWrittenFormat,
+    OpenFileFilter,
     Count_
 };
 

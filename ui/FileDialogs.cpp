@@ -19,7 +19,9 @@ std::optional<QString> ChooseSongFile(QWidget* parent, FileDialogKind kind,
     }
     const bool bOpen = kind == FileDialogKind::Open;
     QFileDialog dialog(parent, Text(bOpen ? TextId::OpenDialogCaption : TextId::SaveDialogCaption));
-    dialog.setNameFilters(Text(TextId::SongFileFilter).split(QStringLiteral(";;")));
+    // Open also lists the scores it imports.
+    dialog.setNameFilters(
+        Text(bOpen ? TextId::OpenFileFilter : TextId::SongFileFilter).split(QStringLiteral(";;")));
     dialog.setDefaultSuffix(QString::fromUtf8(SONG_FILE_EXT.data(), SONG_FILE_EXT.size()));
     if (bOpen) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

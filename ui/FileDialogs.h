@@ -1,5 +1,6 @@
-// The song file dialogs: open (existing files only) and save (with the overwrite question), both
-// with the song file filter and default extension. Tests answer them through a hook.
+// The song file dialogs: open (existing files only; song files and the scores the program
+// imports) and save (with the overwrite question, song files), both with the default extension.
+// Tests answer them through a hook.
 #pragma once
 
 #include <QString>

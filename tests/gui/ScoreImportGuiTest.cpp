@@ -1,0 +1,84 @@
+// Opening a MusicXML score through the File menu's open command: the score becomes a new
+// untitled song, its summary is shown, and Save asks for a song file name.
+#include "ShellTestSupport.h"
+
+#include "song/FileAccess.h"
+#include "song/SongFile.h"
+#include "texts/Texts.h"
+#include "ui/CommandIds.h"
+#include "ui/FileDialogs.h"
+
+#include <QAction>
+#include <QFile>
+
+namespace {
+
+QString Fixture(const char* name) {
+    return QStringLiteral(MELVORA_TEST_DATA "/import/") + QString::fromUtf8(name);
+}
+
+class ScoreImportGuiTest : public ShellTest {
+protected:
+    void TearDown() override {
+        SetFileDialogHook({});
+        ShellTest::TearDown();
+    }
+};
+
+TEST_F(ScoreImportGuiTest, OpenCommandImportsAScoreAndSaveAsksForASongFile) {
+    ASSERT_TRUE(Start());
+    QString next = Fixture("piano.musicxml");
+    std::vector<std::pair<FileDialogKind, QString>> dialogs;
+    SetFileDialogHook([&](FileDialogKind kind, const QString& proposed) -> std::optional<QString> {
+        dialogs.emplace_back(kind, proposed);
+        return next;
+    });
+    Frame().Action(cmd::ID_FILE_OPEN)->trigger();
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("5 小節、右手 12 音、左手 4 音")))
+        << m_boxes[0].text.toStdString();
+    EXPECT_EQ(CountMeasures(Doc()), 5);
+    EXPECT_EQ(Scroll().maximum(), 5);
+    EXPECT_EQ(Scroll().value(), 1);
+    EXPECT_TRUE(
+        Frame().windowTitle().startsWith(QString::fromUtf8(TextUtf8(TextId::UntitledTitle))))
+        << Frame().windowTitle().toStdString();
+    EXPECT_TRUE(Doc().IsModified());
+    // The second measure: the tied G4 with finger 1 in the right hand, G2 with 5 in the left.
+    Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_EQ(Doc().m_pCurMeasure->number, 2);
+    std::vector<std::tuple<int, int, int>> notes;
+    for (NoteRec* n = Doc().m_pCurMeasure->firstNote; n; n = n->next) {
+        notes.emplace_back(n->pitch, n->hand, n->finger);
+    }
+    EXPECT_EQ(notes, (std::vector<std::tuple<int, int, int>>{{43, 1, 5}, {67, 0, 1}}));
+
+    // Save asks for a song file name, proposing the score's.
+    const QString target = m_dir.filePath(QStringLiteral("piano.mvr"));
+    next = target;
+    Frame().Action(cmd::ID_FILE_SAVE)->trigger();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].first, FileDialogKind::Save);
+    EXPECT_EQ(dialogs[1].second, QStringLiteral("piano.mvr"));
+    std::vector<uint8_t> bytes;
+    std::string why;
+    ASSERT_EQ(ReadWholeFile(target.toStdString(), bytes, why), FileReadResult::Ok);
+    SongFileData song;
+    ASSERT_EQ(ReadSongFile(bytes, song), SongReadResult::Ok);
+    EXPECT_EQ(song.nNotes, 16);
+    EXPECT_FALSE(Doc().IsModified());
+
+    // A score that cannot be imported is reported and leaves the song as it was.
+    m_boxes.clear();
+    next = Fixture("bomb.mxl");
+    Frame().Action(cmd::ID_FILE_OPEN)->trigger();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("bomb.mxl")));
+    EXPECT_EQ(CountMeasures(Doc()), 5);
+    EXPECT_EQ(Doc().GetPathName(), target.toStdString());
+}
+
+} // namespace
