@@ -126,14 +126,14 @@ std::vector<uint8_t> MidiFile() {
 
 void Import(benchmark::State& state, const std::vector<uint8_t>& bytes, ScoreKind kind) {
     for (auto _ : state) {
-        SongFileData song;
+        CSong song;
         ImportSummary summary;
         const ImportError error = ImportScoreBytes(bytes, kind, song, summary);
-        if (error.nCode != IMPORT_OK || song.nNotes < kNotes * 9 / 10) {
+        if (error.nCode != IMPORT_OK || CountAllNotes(song) < kNotes * 9 / 10) {
             state.SkipWithError(("import failed: " + ImportErrorText(error)).c_str());
             return;
         }
-        benchmark::DoNotOptimize(song.pFirstMeasure);
+        benchmark::DoNotOptimize(song.m_pFirstMeasure);
     }
 }
 

@@ -201,7 +201,7 @@ bool CMelvoraDoc::OnOpenDocument(const std::string& strPath) {
 }
 
 bool CMelvoraDoc::ImportScoreDocument(const std::string& strPath, std::span<const uint8_t> bytes) {
-    SongFileData song;
+    CSong song;
     ImportSummary summary;
     const ImportError error =
         bytes.empty() ? ImportScoreFile(strPath, song, summary)
@@ -214,15 +214,7 @@ bool CMelvoraDoc::ImportScoreDocument(const std::string& strPath, std::span<cons
         return false;
     }
     // A new untitled song: saving asks for a song file name, proposing the score's.
-    DeleteContents();
-    m_pFirstMeasure = song.ReleaseMeasures();
-    m_pCurMeasure = m_pFirstMeasure;
-    m_nProgram = song.nProgram;
-    if (m_pPlayer) {
-        m_pPlayer->m_nTempo = song.nTempo;
-    }
-    g_nOctaveShift = song.nOctaveShift;
-    m_bLegacyFile = 0;
+    AdoptSong(std::move(song));
     ResetEditingState();
     m_strPathName.clear();
     m_strTitle.clear();
@@ -230,7 +222,7 @@ bool CMelvoraDoc::ImportScoreDocument(const std::string& strPath, std::span<cons
     m_strSaveName = strName.substr(0, strName.find_last_of('.')) + "." + std::string(SONG_FILE_EXT);
     m_bModified = true;
     if (m_pHost) {
-        m_pHost->SetMeasureBarRange(1, song.nMeasures, 1);
+        m_pHost->SetMeasureBarRange(1, CountMeasures(m_song), 1);
         m_pHost->RepaintView();
     }
     StateChanged();
@@ -315,8 +307,8 @@ bool CMelvoraDoc::DoSave(const std::string& strPath) {
     std::string strError;
     if (const int nResult = WriteFileAtomically(strTarget, bytes, strError); nResult != 0) {
         if (m_pHost) {
-            const DocMessage id =
-                nResult == WRITE_FILE_READ_ONLY ? DocMessage::FileReadOnly : DocMessage::WriteFailed;
+            const DocMessage id = nResult == WRITE_FILE_READ_ONLY ? DocMessage::FileReadOnly
+                                                                  : DocMessage::WriteFailed;
             m_pHost->ShowMessage(id, DocMessageText(id, strTarget + "\n" + strError));
         }
         return false;

@@ -18,6 +18,7 @@
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
 #include "song/FileAccess.h"
+#include "song/SongFile.h"
 #include "texts/Texts.h"
 
 namespace {
@@ -170,7 +171,7 @@ int ExportMidiCommand(const std::string& strSong, const std::string& strOut, std
 
 int ImportCommand(const std::string& strScore, const std::string& strOut, std::ostream& out,
                   std::ostream& err) {
-    SongFileData song;
+    CSong song;
     ImportSummary summary;
     if (const ImportError error = ImportScoreFile(strScore, song, summary);
         error.nCode != IMPORT_OK) {
@@ -178,7 +179,7 @@ int ImportCommand(const std::string& strScore, const std::string& strOut, std::o
         return 1;
     }
     CArchiveWriter ar;
-    WriteSongFile(ar, song.pFirstMeasure, song.nTempo, song.nProgram, song.nOctaveShift);
+    WriteSongFile(ar, song);
     std::string strError;
     if (WriteFileAtomically(strOut, ar.Bytes(), strError) != 0) {
         err << "melvora: " << strOut << ": " << TextUtf8(TextId::DocWriteFailed) << " (" << strError

@@ -85,7 +85,7 @@ ScoreKind DetectScoreKind(std::span<const uint8_t> bytes, const std::string& str
     return ScoreKind::Unknown;
 }
 
-ImportError ImportScoreBytes(std::span<const uint8_t> bytes, ScoreKind kind, SongFileData& song,
+ImportError ImportScoreBytes(std::span<const uint8_t> bytes, ScoreKind kind, CSong& song,
                              ImportSummary& summary) {
     ImportScore score;
     ImportError error;
@@ -109,8 +109,7 @@ ImportError ImportScoreBytes(std::span<const uint8_t> bytes, ScoreKind kind, Son
     return BuildSongFromScore(score, song, summary);
 }
 
-ImportError ImportScoreFile(const std::string& strPath, SongFileData& song,
-                            ImportSummary& summary) {
+ImportError ImportScoreFile(const std::string& strPath, CSong& song, ImportSummary& summary) {
     std::vector<uint8_t> bytes;
     std::string strError;
     switch (ReadWholeFile(strPath, bytes, strError, MAX_IMPORT_FILE_SIZE)) {

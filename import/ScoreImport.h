@@ -12,7 +12,7 @@
 #include <string>
 
 #include "import/ScoreData.h"
-#include "song/SongFile.h"
+#include "song/SongModel.h"
 
 // What became of an import: the song's size and what was approximated or left out.
 struct ImportSummary {
@@ -34,14 +34,14 @@ bool IsScoreFileName(const std::string& strPath);
 ScoreKind DetectScoreKind(std::span<const uint8_t> bytes, const std::string& strPath);
 
 // Builds the song from a score read by one of the readers.
-ImportError BuildSongFromScore(ImportScore& score, SongFileData& song, ImportSummary& summary);
+ImportError BuildSongFromScore(ImportScore& score, CSong& song, ImportSummary& summary);
 
 // Reads a score's bytes and builds the song.
-ImportError ImportScoreBytes(std::span<const uint8_t> bytes, ScoreKind kind, SongFileData& song,
+ImportError ImportScoreBytes(std::span<const uint8_t> bytes, ScoreKind kind, CSong& song,
                              ImportSummary& summary);
 
 // Reads the file (no more than MAX_IMPORT_FILE_SIZE bytes) and builds the song.
-ImportError ImportScoreFile(const std::string& strPath, SongFileData& song, ImportSummary& summary);
+ImportError ImportScoreFile(const std::string& strPath, CSong& song, ImportSummary& summary);
 
 // The message for a refused import, with its detail on a line of its own.
 std::string ImportErrorText(const ImportError& error);

@@ -170,7 +170,8 @@ void FreeNotes(MeasureRec* pMeasure) {
 
 // Puts the measure's pieces (in order of onset, then pitch) into the measure with their staff
 // positions, checks every pitch with the pitch rules and leaves out what they do not give back.
-void FillMeasure(MeasureRec* pMeasure, std::vector<Piece*>& pieces, ImportNotices& notices) {
+void FillMeasure(const CSong& song, MeasureRec* pMeasure, std::vector<Piece*>& pieces,
+                 ImportNotices& notices) {
     for (;;) {
         FreeNotes(pMeasure);
         MeasureSpeller speller(*pMeasure);
@@ -205,13 +206,13 @@ void FillMeasure(MeasureRec* pMeasure, std::vector<Piece*>& pieces, ImportNotice
         // Every pitch as the rules derive it, with the notes of one onset in either order the
         // editor puts them in: by pitch, and by staff position when a note is added.
         SortNotesByPosition(pMeasure);
-        DeriveMeasurePitches(pMeasure, false);
+        DerivePitches(song, pMeasure);
         std::vector<bool> bad(pieces.size(), false);
         for (size_t i = 0; i < pieces.size(); ++i) {
             bad[i] = pieces[i]->pRec->pitch != pieces[i]->note.pitch;
         }
         SortNotesByPitch(pMeasure);
-        DeriveMeasurePitches(pMeasure, false);
+        DerivePitches(song, pMeasure);
         std::vector<Piece*> kept;
         for (size_t i = 0; i < pieces.size(); ++i) {
             if (!bad[i] && pieces[i]->pRec->pitch == pieces[i]->note.pitch) {
@@ -231,7 +232,7 @@ void FillMeasure(MeasureRec* pMeasure, std::vector<Piece*>& pieces, ImportNotice
 
 } // namespace
 
-ImportError BuildSongFromScore(ImportScore& score, SongFileData& song, ImportSummary& summary) {
+ImportError BuildSongFromScore(ImportScore& score, CSong& song, ImportSummary& summary) {
     summary.notices = score.notices;
     ImportNotices& notices = summary.notices;
     summary.nHandsSplit = SplitHands(score.notes);
@@ -354,7 +355,8 @@ ImportError BuildSongFromScore(ImportScore& score, SongFileData& song, ImportSum
         }
         list.push_back(&piece);
     }
-    FreeMeasureChain(song.ReleaseMeasures());
+    FreeSong(song);
+    song.m_bLegacyFile = 0;
     MeasureRec* pPrev = nullptr;
     std::vector<MeasureRec*> recs;
     for (size_t i = 0; i < starts.size(); ++i) {
@@ -369,11 +371,11 @@ ImportError BuildSongFromScore(ImportScore& score, SongFileData& song, ImportSum
         if (pPrev) {
             pPrev->next = pMeasure;
         } else {
-            song.pFirstMeasure = pMeasure;
+            song.m_pFirstMeasure = pMeasure;
         }
         pPrev = pMeasure;
         recs.push_back(pMeasure);
-        FillMeasure(pMeasure, byMeasure[i], notices);
+        FillMeasure(song, pMeasure, byMeasure[i], notices);
     }
 
     // Ties over a bar line: the note before gets a chain number of its measure, the note after
@@ -404,23 +406,19 @@ ImportError BuildSongFromScore(ImportScore& score, SongFileData& song, ImportSum
         }
     }
 
-    song.nMeasures = static_cast<int32_t>(recs.size());
-    song.nNotes = 0;
-    summary.nMeasures = song.nMeasures;
+    summary.nMeasures = static_cast<int32_t>(recs.size());
     for (MeasureRec* pMeasure : recs) {
         for (const NoteRec* p = pMeasure->firstNote; p; p = p->next) {
-            ++song.nNotes;
             ++(p->hand == 1 ? summary.nLeftNotes : summary.nRightNotes);
             summary.bHasFingering = summary.bHasFingering || p->finger != 0;
         }
     }
-    if (song.nNotes == 0) {
-        FreeMeasureChain(song.ReleaseMeasures());
+    if (summary.nRightNotes + summary.nLeftNotes == 0) {
+        FreeSong(song);
         return {IMPORT_NO_NOTES, {}};
     }
-    song.nTempo = score.nTempo;
-    song.nProgram = score.nProgram;
-    song.nOctaveShift = 0;
-    song.bLegacyFile = 0;
+    song.m_nTempo = score.nTempo;
+    song.m_nProgram = score.nProgram;
+    song.m_nOctaveShift = 0;
     return {};
 }

@@ -51,8 +51,6 @@ template <typename Before> void SortNotes(MeasureRec* pMeasure, Before before) {
     Relink(pMeasure, notes);
 }
 
-} // namespace
-
 void DeriveMeasurePitches(MeasureRec* pMeasure, bool bLegacy) {
     static constexpr int kSharpOrder[7] = {F, C, G, D, A, E, B};
     static constexpr int kFlatOrder[7] = {B, E, A, D, G, C, F};
@@ -97,8 +95,6 @@ void DeriveMeasurePitches(MeasureRec* pMeasure, bool bLegacy) {
         pNote->pitch = pitch;
     }
 }
-
-namespace {
 
 // 1 + the largest chain number of the field in the measure (at least 1). When that
 // would not fit the signed byte, the smallest positive number not in use; 0 when every

@@ -43,9 +43,6 @@ int SortNotesByPitch(MeasureRec* pMeasure);
 // octave lower in a song read from the legacy layout. Returns 0.
 int DerivePitches(const CSong& song, MeasureRec* pMeasure);
 
-// DerivePitches for any measure: bLegacy lowers every pitch by an octave (legacy files).
-void DeriveMeasurePitches(MeasureRec* pMeasure, bool bLegacy);
-
 // Staff index into g_anStepPitch for a staff position under a clef pair,
 // kept inside the table: positions beyond the table take its nearest end.
 int StepPitchIndex(int32_t staffY, uint8_t clef);

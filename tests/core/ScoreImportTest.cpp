@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ScratchDir.h"
-#include "document/MelvoraDoc.h"
 #include "document/SongCommands.h"
 #include "import/HandSplit.h"
 #include "import/MidiFileReader.h"
@@ -18,6 +17,7 @@
 #include "playback/SongCompiler.h"
 #include "song/FileAccess.h"
 #include "song/NoteRules.h"
+#include "song/SongFile.h"
 
 namespace {
 
@@ -37,16 +37,16 @@ std::ostream& operator<<(std::ostream& os, const FlatNote& n) {
 
 // The song's notes in order; fails the test when a stored pitch is not what the pitch rules
 // derive from the note's staff position, or a note lies outside its hand's staff region.
-std::vector<FlatNote> Notes(SongFileData& song) {
+std::vector<FlatNote> Notes(const CSong& song) {
     std::vector<FlatNote> notes;
-    for (MeasureRec* m = song.pFirstMeasure; m; m = m->next) {
+    for (MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
         std::vector<int32_t> stored;
         for (NoteRec* n = m->firstNote; n; n = n->next) {
             stored.push_back(n->pitch);
             notes.push_back(
                 {m->number, n->onset, n->length, n->pitch, n->hand, n->finger, n->linkNo});
         }
-        DeriveMeasurePitches(m, false);
+        DerivePitches(song, m);
         size_t i = 0;
         for (NoteRec* n = m->firstNote; n; n = n->next, ++i) {
             EXPECT_EQ(n->pitch, stored[i]) << "measure " << m->number << " note " << i;
@@ -55,22 +55,22 @@ std::vector<FlatNote> Notes(SongFileData& song) {
     return notes;
 }
 
-ImportError Import(const std::string& path, SongFileData& song, ImportSummary& summary) {
+ImportError Import(const std::string& path, CSong& song, ImportSummary& summary) {
     return ImportScoreFile(path, song, summary);
 }
 
 TEST(ScoreImport, PianoScoreWithStavesFingeringTiesPickupTripletsAndKeyChange) {
     for (const char* name : {"piano.musicxml", "piano.mxl"}) {
         SCOPED_TRACE(name);
-        SongFileData song;
+        CSong song;
         ImportSummary summary;
         ASSERT_EQ(Import(Fixture(name), song, summary).nCode, IMPORT_OK);
-        EXPECT_EQ(song.nTempo, 100);
-        EXPECT_EQ(song.nProgram, 0);
-        ASSERT_EQ(song.nMeasures, 5);
+        EXPECT_EQ(song.m_nTempo, 100);
+        EXPECT_EQ(song.m_nProgram, 0);
+        ASSERT_EQ(CountMeasures(song), 5);
         // The pickup is a measure of its own length; the key changes in measure 4.
         std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int>> sigs;
-        for (MeasureRec* m = song.pFirstMeasure; m; m = m->next) {
+        for (MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
             sigs.emplace_back(m->beatUnit, m->beatCount, m->keyKind, m->keyCount, m->clef);
         }
         EXPECT_EQ(sigs, (decltype(sigs){{4, 1, 1, 1, 0},
@@ -106,7 +106,7 @@ TEST(ScoreImport, PianoScoreWithStavesFingeringTiesPickupTripletsAndKeyChange) {
         notices.Add(ImportNotice::GraceNotesDropped);
         EXPECT_EQ(summary.notices.counts, notices.counts);
         // Staff regions follow the hands; the natural is written, the key's flat is not.
-        for (NoteRec* n = song.pFirstMeasure->next->next->next->firstNote; n; n = n->next) {
+        for (NoteRec* n = song.m_pFirstMeasure->next->next->next->firstNote; n; n = n->next) {
             EXPECT_EQ(n->staffY / 10 > 28, n->hand == 1);
             EXPECT_EQ(n->accidental, n->pitch == 71 ? 10 : 0);
         }
@@ -114,7 +114,7 @@ TEST(ScoreImport, PianoScoreWithStavesFingeringTiesPickupTripletsAndKeyChange) {
 }
 
 TEST(ScoreImport, PartsWithoutKeyboardPartAreMergedAndSplit) {
-    SongFileData song;
+    CSong song;
     ImportSummary summary;
     ASSERT_EQ(Import(Fixture("duet.musicxml"), song, summary).nCode, IMPORT_OK);
     std::vector<int32_t> right, left;
@@ -135,16 +135,15 @@ TEST(ScoreImport, ExportedSongsComeBackWithTheSameNotes) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<>(lo, hi)(rng); };
-        CMelvoraDoc doc;
-        FreeSong(doc);
+        CSong source;
         using Key = std::tuple<int64_t, int32_t, int32_t>; // start, pitch, length
         std::vector<Key> original;
         std::vector<int64_t> busyUntil(128, 0);
         int64_t start = 0;
         const int nMeasures = pick(2, 12);
         for (int m = 0; m < nMeasures; ++m) {
-            AppendMeasure(doc);
-            MeasureRec* pMeasure = doc.m_pFirstMeasure;
+            AppendMeasure(source);
+            MeasureRec* pMeasure = source.m_pFirstMeasure;
             while (pMeasure->next) {
                 pMeasure = pMeasure->next;
             }
@@ -177,18 +176,17 @@ TEST(ScoreImport, ExportedSongsComeBackWithTheSameNotes) {
             }
             start += len;
         }
-        doc.m_pCurMeasure = doc.m_pFirstMeasure;
         if (original.empty()) {
             continue;
         }
-        const std::vector<uint8_t> file = BuildStandardMidiFile(CompileStream(doc), 90, 0, 0);
+        const std::vector<uint8_t> file = BuildStandardMidiFile(CompileStream(source), 90, 0, 0);
 
-        SongFileData song;
+        CSong song;
         ImportSummary summary;
         ASSERT_EQ(ImportScoreBytes(file, ScoreKind::Midi, song, summary).nCode, IMPORT_OK);
         std::vector<Key> imported;
         int64_t base = 0;
-        for (MeasureRec* m = song.pFirstMeasure; m; m = m->next) {
+        for (MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
             for (NoteRec* n = m->firstNote; n; n = n->next) {
                 imported.emplace_back(base + n->onset, n->pitch, n->length);
                 EXPECT_EQ(n->finger, 0);
@@ -199,7 +197,7 @@ TEST(ScoreImport, ExportedSongsComeBackWithTheSameNotes) {
         std::sort(original.begin(), original.end());
         std::sort(imported.begin(), imported.end());
         EXPECT_EQ(imported, original);
-        EXPECT_EQ(song.nTempo, 90);
+        EXPECT_EQ(song.m_nTempo, 90);
         EXPECT_EQ(summary.notices.Get(ImportNotice::TimingApproximated), 0);
         EXPECT_EQ(summary.notices.Get(ImportNotice::PitchUnreachable), 0);
     }
@@ -273,12 +271,12 @@ TEST(ScoreImport, TiesOverBarLinesBecomeChains) {
     c.tieStop = true;
     c.hand = HAND_RIGHT;
     score.notes.push_back(c);
-    SongFileData song;
+    CSong song;
     ImportSummary summary;
     ASSERT_EQ(BuildSongFromScore(score, song, summary).nCode, IMPORT_OK);
     std::vector<int> numbers[3];
     int m = 0;
-    for (MeasureRec* pMeasure = song.pFirstMeasure; pMeasure; pMeasure = pMeasure->next, ++m) {
+    for (MeasureRec* pMeasure = song.m_pFirstMeasure; pMeasure; pMeasure = pMeasure->next, ++m) {
         for (NoteRec* n = pMeasure->firstNote; n; n = n->next) {
             numbers[m].push_back(n->linkNo);
             if (m == 0) {
@@ -382,15 +380,15 @@ TEST(ScoreImport, DamagedAndHostileFilesAreRefused) {
                                        static_cast<uint8_t>(n)});
             bytes.insert(bytes.end(), tenMillion.begin(), tenMillion.end());
         }
-        SongFileData song;
+        CSong song;
         ImportSummary summary;
         const ImportError e = ImportScoreBytes(bytes, c.kind, song, summary);
         EXPECT_EQ(e.nCode, c.code) << e.strDetail;
-        EXPECT_EQ(song.pFirstMeasure, nullptr);
+        EXPECT_EQ(song.m_pFirstMeasure, nullptr);
         EXPECT_FALSE(ImportErrorText(e).empty());
     }
     // A compressed score that unpacks beyond the limit is refused before it is unpacked.
-    SongFileData song;
+    CSong song;
     ImportSummary summary;
     EXPECT_EQ(Import(Fixture("bomb.mxl"), song, summary).nCode, IMPORT_TOO_LARGE);
 }
@@ -420,10 +418,10 @@ TEST(ScoreImport, CommandLineImportWritesASongFile) {
     std::vector<uint8_t> bytes;
     std::string why;
     ASSERT_EQ(ReadWholeFile(out, bytes, why), FileReadResult::Ok);
-    SongFileData song;
+    CSong song;
     ASSERT_EQ(ReadSongFile(bytes, song), SongReadResult::Ok);
-    EXPECT_EQ(song.nMeasures, 5);
-    EXPECT_EQ(song.nNotes, 16);
+    EXPECT_EQ(CountMeasures(song), 5);
+    EXPECT_EQ(CountAllNotes(song), 16);
 }
 
 } // namespace

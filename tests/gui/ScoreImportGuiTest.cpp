@@ -39,7 +39,7 @@ TEST_F(ScoreImportGuiTest, OpenCommandImportsAScoreAndSaveAsksForASongFile) {
     EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
     EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("5 小節、右手 12 音、左手 4 音")))
         << m_boxes[0].text.toStdString();
-    EXPECT_EQ(CountMeasures(Doc()), 5);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 5);
     EXPECT_EQ(Scroll().maximum(), 5);
     EXPECT_EQ(Scroll().value(), 1);
     EXPECT_TRUE(
@@ -65,9 +65,9 @@ TEST_F(ScoreImportGuiTest, OpenCommandImportsAScoreAndSaveAsksForASongFile) {
     std::vector<uint8_t> bytes;
     std::string why;
     ASSERT_EQ(ReadWholeFile(target.toStdString(), bytes, why), FileReadResult::Ok);
-    SongFileData song;
+    CSong song;
     ASSERT_EQ(ReadSongFile(bytes, song), SongReadResult::Ok);
-    EXPECT_EQ(song.nNotes, 16);
+    EXPECT_EQ(CountAllNotes(song), 16);
     EXPECT_FALSE(Doc().IsModified());
 
     // A score that cannot be imported is reported and leaves the song as it was.
@@ -77,7 +77,7 @@ TEST_F(ScoreImportGuiTest, OpenCommandImportsAScoreAndSaveAsksForASongFile) {
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("bomb.mxl")));
-    EXPECT_EQ(CountMeasures(Doc()), 5);
+    EXPECT_EQ(CountMeasures(Doc().m_song), 5);
     EXPECT_EQ(Doc().GetPathName(), target.toStdString());
 }
 
