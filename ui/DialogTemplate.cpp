@@ -313,11 +313,38 @@ void CDataExchange::Fail(QWidget* control, const QString& message) {
     }
 }
 
+namespace {
+CDataExchange::MissingControlHandler& MissingControlHandlerRef() {
+    static CDataExchange::MissingControlHandler handler = [](const CTemplateDialog& dialog,
+                                                             int id) {
+        qCritical("data exchange: dialog \"%s\" has no control %d of the kind exchanged",
+                  qUtf8Printable(dialog.windowTitle()), id);
+        Q_ASSERT_X(false, "CDataExchange", "no control of this id and kind");
+    };
+    return handler;
+}
+} // namespace
+
+CDataExchange::MissingControlHandler
+CDataExchange::SetMissingControlHandler(MissingControlHandler handler) {
+    MissingControlHandler previous = std::move(MissingControlHandlerRef());
+    MissingControlHandlerRef() = std::move(handler);
+    return previous;
+}
+
+template <class T> T* CDataExchange::Require(int id) {
+    T* control = m_dialog.ControlAs<T>(id);
+    if (!control && MissingControlHandlerRef()) {
+        MissingControlHandlerRef()(m_dialog, id);
+    }
+    return control;
+}
+
 void CDataExchange::Int(int id, int32_t& value, int32_t lower, int32_t upper) {
     if (m_bFailed) {
         return;
     }
-    auto* edit = m_dialog.ControlAs<QLineEdit>(id);
+    auto* edit = Require<QLineEdit>(id);
     if (!edit) {
         return;
     }
@@ -342,7 +369,7 @@ void CDataExchange::Radio(int firstId, int32_t& index) {
     if (m_bFailed) {
         return;
     }
-    QButtonGroup* group = GroupOf(m_dialog.Control(firstId));
+    QButtonGroup* group = GroupOf(Require<QRadioButton>(firstId));
     if (!group) {
         return;
     }
@@ -368,7 +395,7 @@ void CDataExchange::Check(int id, int32_t& value) {
     if (m_bFailed) {
         return;
     }
-    auto* box = m_dialog.ControlAs<QCheckBox>(id);
+    auto* box = Require<QCheckBox>(id);
     if (!box) {
         return;
     }
@@ -383,7 +410,7 @@ void CDataExchange::ListIndex(int id, int32_t& index) {
     if (m_bFailed) {
         return;
     }
-    auto* combo = m_dialog.ControlAs<QComboBox>(id);
+    auto* combo = Require<QComboBox>(id);
     if (!combo) {
         return;
     }

@@ -141,6 +141,14 @@ private:
 
 class CDataExchange {
 public:
+    // Called when an exchange names a control id that the dialog does not have, or a control of
+    // another kind than the exchange needs: a mistake in the dialog's code, never the user's.
+    // The default asserts in debug builds and logs a critical message otherwise; the GUI tests
+    // install one that fails the running test, in every build type. The exchange then leaves
+    // the member as it is.
+    using MissingControlHandler = std::function<void(const CTemplateDialog& dialog, int id)>;
+    static MissingControlHandler SetMissingControlHandler(MissingControlHandler handler);
+
     CDataExchange(CTemplateDialog& dialog, bool bSaveAndValidate)
         : m_dialog(dialog), m_bSaveAndValidate(bSaveAndValidate) {}
 
@@ -158,6 +166,8 @@ public:
 
 private:
     void Fail(QWidget* control, const QString& message);
+    // The control of the id as a T; null (after reporting it) when there is none of that kind.
+    template <class T> T* Require(int id);
 
     CTemplateDialog& m_dialog;
     bool m_bSaveAndValidate;

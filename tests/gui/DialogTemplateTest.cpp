@@ -49,7 +49,40 @@ protected:
     }
 };
 
+// The sample dialog's exchange with mistyped ids: one that does not exist and ones of controls of
+// another kind than exchanged.
+class CMistypedDialog : public CSampleDialog {
+protected:
+    void DoDataExchange(CDataExchange& dx) override {
+        dx.Int(151, m_nTempo, 10, 500); // no such control
+        dx.Radio(114, m_nOctave);       // a check box, not a radio button
+        dx.Check(146, m_bStaccato);     // a drop-down list
+        dx.ListIndex(152, m_nProgram);  // an edit field
+    }
+};
+
 } // namespace
+
+TEST(DialogTemplate, AnExchangeOfAControlTheDialogLacksIsReported) {
+    std::vector<int> reported;
+    const CDataExchange::MissingControlHandler previous = CDataExchange::SetMissingControlHandler(
+        [&](const CTemplateDialog&, int id) { reported.push_back(id); });
+    EXPECT_TRUE(previous) << "the tests run with a handler that fails the test";
+
+    CMistypedDialog dialog;
+    dialog.UpdateData(false);
+    EXPECT_EQ(reported, (std::vector<int>{151, 114, 146, 152}));
+    reported.clear();
+    EXPECT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(reported, (std::vector<int>{151, 114, 146, 152}));
+    // Nothing was exchanged.
+    EXPECT_EQ(dialog.m_nTempo, 120);
+    EXPECT_EQ(dialog.m_nOctave, -1);
+    EXPECT_EQ(dialog.m_bStaccato, 1);
+    EXPECT_EQ(dialog.m_nProgram, 2);
+
+    CDataExchange::SetMissingControlHandler(previous);
+}
 
 TEST(DialogTemplate, PlacesControlsInDialogUnitsOfTheDialogFont) {
     EXPECT_EQ(DialogUnitsToPixels(QRect(52, 2, 157, 11), QSize(6, 12)), QRect(78, 3, 236, 17));
