@@ -36,7 +36,20 @@ void IMidiOutBackend::CheckDeviceLock() const {
 CMidiOutDevice::CMidiOutDevice() = default;
 
 CMidiOutDevice::~CMidiOutDevice() {
+    if (IsOpening()) {
+        m_pendingOpen.wait();
+    }
     Close();
+}
+
+void CMidiOutDevice::BeginOpen() {
+    if (!IsOpening()) {
+        m_pendingOpen = std::async(std::launch::async, [this] { return Open(); });
+    }
+}
+
+int CMidiOutDevice::FinishOpen() {
+    return IsOpening() ? m_pendingOpen.get() : 1;
 }
 
 int CMidiOutDevice::Open() {

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,6 +81,14 @@ public:
     std::string m_strOpenError;
 
     int Open();
+    // Starts Open on a worker thread, so that loading a SoundFont overlaps the rest of the
+    // start-up. Until FinishOpen has returned the device belongs to that thread: nothing else
+    // may touch it.
+    void BeginOpen();
+    // An open begun with BeginOpen has not been finished yet.
+    bool IsOpening() const { return m_pendingOpen.valid(); }
+    // Waits for the open begun with BeginOpen and returns what Open returned.
+    int FinishOpen();
     // Opens the given backend as the device's output (Close first; refused while
     // m_hOwnerWnd is null, like Open). For an output built by the caller, e.g. an offline
     // synthesizer that renders a song to a file.
@@ -108,6 +117,7 @@ private:
     std::unique_ptr<IMidiOutBackend> m_hMidiOut;
     mutable std::mutex m_lock;
     mutable std::atomic<std::thread::id> m_lockOwner{};
+    std::future<int> m_pendingOpen; // the open begun by BeginOpen, until FinishOpen
 };
 
 // Packs a channel message the way the port takes it: status | data1 << 8 | data2 << 16.

@@ -8,12 +8,16 @@ namespace {
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);
 
-std::array<QString, kTextCount>& Store() {
-    static std::array<QString, kTextCount> store;
+// The display texts as Qt strings, made once from the text store.
+struct QtTextStore {
+    std::array<QString, kTextCount> texts;
+    bool bPrepared = false;
+};
+
+QtTextStore& Store() {
+    static QtTextStore store;
     return store;
 }
-
-bool g_bTextsPrepared = false;
 
 struct CommandTexts {
     int id;
@@ -76,19 +80,19 @@ const CommandTexts* FindCommand(int id) {
 } // namespace
 
 void PrepareTexts() {
-    if (g_bTextsPrepared) {
+    QtTextStore& store = Store();
+    if (store.bPrepared) {
         return;
     }
-    auto& store = Store();
     for (size_t i = 0; i < kTextCount; ++i) {
-        store[i] = QString::fromUtf8(TextUtf8(static_cast<TextId>(i)));
+        store.texts[i] = QString::fromUtf8(TextUtf8(static_cast<TextId>(i)));
     }
-    g_bTextsPrepared = true;
+    store.bPrepared = true;
 }
 
 const QString& Text(TextId id) {
     PrepareTexts();
-    return Store()[static_cast<size_t>(id)];
+    return Store().texts[static_cast<size_t>(id)];
 }
 
 QString CommandPrompt(int commandId) {

@@ -48,27 +48,15 @@ CMelvoraView::~CMelvoraView() {
     }
 }
 
-namespace {
-
-// An open of a document's MIDI output that has been started ahead of the view.
-struct PendingOpen {
-    const CMidiOutDevice* pDevice = nullptr;
-    std::future<int> result;
-};
-PendingOpen g_pendingOpen;
-
-} // namespace
-
 void CMelvoraView::BeginOpeningMidiOut(CMelvoraDoc& doc) {
-    if (!doc.m_pPlayer || g_pendingOpen.pDevice) {
+    if (!doc.m_pPlayer || doc.m_pPlayer->m_pMidiOut->IsOpening()) {
         return;
     }
-    CMidiOutDevice* pDevice = doc.m_pPlayer->m_pMidiOut.get();
+    CMidiOutDevice& device = *doc.m_pPlayer->m_pMidiOut;
     // The device belongs to the worker until Create has waited for it.
-    pDevice->m_hOwnerWnd = &doc;
-    pDevice->m_uDeviceId = MIDI_MAPPER;
-    g_pendingOpen.pDevice = pDevice;
-    g_pendingOpen.result = std::async(std::launch::async, [pDevice] { return pDevice->Open(); });
+    device.m_hOwnerWnd = &doc;
+    device.m_uDeviceId = MIDI_MAPPER;
+    device.BeginOpen();
 }
 
 bool CMelvoraView::Create() {
@@ -76,9 +64,8 @@ bool CMelvoraView::Create() {
     if (pPlayer) {
         CMidiOutDevice& device = *pPlayer->m_pMidiOut;
         int nOpen;
-        if (g_pendingOpen.pDevice == &device) {
-            nOpen = g_pendingOpen.result.get();
-            g_pendingOpen = {};
+        if (device.IsOpening()) {
+            nOpen = device.FinishOpen();
             device.m_hOwnerWnd = this;
         } else {
             device.m_hOwnerWnd = this;

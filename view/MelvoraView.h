@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
-#include <future>
 
 class CMelvoraDoc;
 struct NoteRec;
