@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <mutex>
+#include <ostream>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,15 @@ struct TickCase {
     int nTicks; // stream ticks received after nMs timer ticks
 };
 
+// Test names and failure messages show the case, not its bytes.
+std::string TickCaseName(const TickCase& c) {
+    return "Tempo" + std::to_string(c.nTempo) + "Rate" + std::to_string(c.nRate) + "After" +
+           std::to_string(c.nMs) + "ms";
+}
+void PrintTo(const TickCase& c, std::ostream* os) {
+    *os << TickCaseName(c) << " gives " << c.nTicks << " ticks";
+}
+
 class SequencerTickArithmetic : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(SequencerTickArithmetic, TurnsMillisecondsIntoStreamTicks) {
@@ -174,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{120, 480, 1000, 960},   // 1000 timer ticks give 960 stream ticks
                       TickCase{110, 480, 10000, 8807}, // q = 545, not 545.45: a little fast
                       TickCase{120, 240, 1000, 480},   // half speed
-                      TickCase{60000, 480, 3, 1440})); // q = 1: every millisecond 480 ticks
+                      TickCase{60000, 480, 3, 1440}),  // q = 1: every millisecond 480 ticks
+    [](const auto& info) { return TickCaseName(info.param); });
 
 // --- Event timing ----------------------------------------------------------------------------
 
@@ -183,6 +195,9 @@ struct TimingCase {
     Bytes aStream;
     std::vector<int64_t> aSendMs; // the millisecond of every short message
 };
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.pszName;
+}
 
 class SequencerEventTiming : public ::testing::TestWithParam<TimingCase> {};
 
@@ -234,6 +249,9 @@ struct MessageCase {
     Bytes aStream;
     std::vector<uint32_t> aMessages;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.pszName;
+}
 
 class SequencerMessages : public ::testing::TestWithParam<MessageCase> {};
 
@@ -436,6 +454,9 @@ struct RateResetCase {
     void (*pfnReposition)(CSequencer&);
     int nRateAfter;
 };
+void PrintTo(const RateResetCase& c, std::ostream* os) {
+    *os << c.pszName;
+}
 
 class SequencerRateReset : public ::testing::TestWithParam<RateResetCase> {};
 
@@ -554,6 +575,9 @@ struct DamagedCase {
     uint32_t uLengthExtra; // m_uLength claims this many bytes more than the buffer holds
     size_t uShortsBeforeDamage;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.pszName;
+}
 
 class SequencerDamagedStream : public ::testing::TestWithParam<DamagedCase> {};
 

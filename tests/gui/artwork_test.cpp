@@ -111,7 +111,8 @@ TEST_P(KeyboardBitmap, RegionsMatchTheKeyboardDrawing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, KeyboardBitmap, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Scales, KeyboardBitmap, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
 
 // The double-size keyboard is the normal one at double size; only the lettering (digits and
 // marker) is drawn finer.
