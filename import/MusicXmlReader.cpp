@@ -89,7 +89,7 @@ void ReadAttributes(const pugi::xml_node& attr, bool bAtStart, bool bKeyboard, P
                     ImportNotices& notices) {
     if (auto div = attr.child("divisions")) {
         const double d = Number(div);
-        if (d > 0 && d < 1e9) {
+        if (d >= 1e-3 && d < 1e9) {
             part.divisions = d;
         }
     }
@@ -191,7 +191,8 @@ bool HasRepeat(const pugi::xml_node& measure) {
 
 // Ticks from divisions, counting a time that does not fall on a whole tick.
 int64_t ToTicks(double pos, double divisions, bool& bInexact) {
-    const double t = pos * TICKS_PER_QUARTER / divisions;
+    // Far beyond any score, and short of what 64 bits hold.
+    const double t = std::clamp(pos * TICKS_PER_QUARTER / divisions, -1e15, 1e15);
     const double r = std::round(t);
     if (std::fabs(t - r) > 1e-6) {
         bInexact = true;

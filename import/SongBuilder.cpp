@@ -235,7 +235,6 @@ void FillMeasure(const CSong& song, MeasureRec* pMeasure, std::vector<Piece*>& p
 ImportError BuildSongFromScore(ImportScore& score, CSong& song, ImportSummary& summary) {
     summary.notices = score.notices;
     ImportNotices& notices = summary.notices;
-    summary.nHandsSplit = SplitHands(score.notes);
 
     // Keys outside the piano are left out; notes on the same key at the same time are one.
     std::vector<ScoreNote> notes;
@@ -268,6 +267,8 @@ ImportError BuildSongFromScore(ImportScore& score, CSong& song, ImportSummary& s
     if (notes.empty()) {
         return {IMPORT_NO_NOTES, {}};
     }
+    // Hands for the notes that have none; after the merge, a chord holds each key once.
+    summary.nHandsSplit = SplitHands(notes);
 
     // Measures, each starting where the one before ends, as many as the notes need.
     std::vector<ScoreMeasure> measures = score.measures;

@@ -393,6 +393,28 @@ TEST(ScoreImport, DamagedAndHostileFilesAreRefused) {
     EXPECT_EQ(Import(Fixture("bomb.mxl"), song, summary).nCode, IMPORT_TOO_LARGE);
 }
 
+TEST(ScoreImport, AHundredThousandNotesAtOnceMakeOneChordOfDistinctKeys) {
+    // Every key struck again and again at the same moment, on all channels but the drums.
+    std::string track;
+    for (int i = 0; i < MAX_IMPORT_NOTES / 2; ++i) {
+        const char channel = static_cast<char>(i % 9);
+        const char key = static_cast<char>(21 + i % 88);
+        track += std::string{'\0', static_cast<char>('\x90' | channel), key, '\x40'};
+        track += std::string{'\0', static_cast<char>('\x80' | channel), key, '\0'};
+    }
+    std::vector<uint8_t> bytes = Bytes(kHeader);
+    const auto n = static_cast<uint32_t>(track.size());
+    bytes.insert(bytes.end(),
+                 {'M', 'T', 'r', 'k', static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                  static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+    bytes.insert(bytes.end(), track.begin(), track.end());
+    CSong song;
+    ImportSummary summary;
+    ASSERT_EQ(ImportScoreBytes(bytes, ScoreKind::Midi, song, summary).nCode, IMPORT_OK);
+    EXPECT_EQ(CountAllNotes(song), 88);
+    EXPECT_EQ(summary.notices.Get(ImportNotice::DuplicateNotesMerged), MAX_IMPORT_NOTES / 2 - 88);
+}
+
 TEST(ScoreImport, CommandLineImportWritesASongFile) {
     ScratchDir dir("melvora-import");
     const std::string out = dir.File("piano.mvr");
