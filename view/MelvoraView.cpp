@@ -1,6 +1,7 @@
 #include "view/MelvoraView.h"
 
 #include "document/MelvoraDoc.h"
+#include "playback/Playlist.h"
 #include "ui/CommandIds.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
@@ -45,6 +46,8 @@ CMelvoraView::~CMelvoraView() {
         }
         ReleaseKeyboardBitmap();
         QCoreApplication::removePostedEvents(this);
+        g_aPlaylist.clear();
+        g_pnPlayOrder.clear();
     }
 }
 
@@ -99,6 +102,9 @@ bool CMelvoraView::OnCommand(int nId) {
         return true;
     case cmd::ID_STOP:
         OnStop();
+        return true;
+    case cmd::ID_PLAY_LIST:
+        OnContinuousPlay();
         return true;
     case cmd::ID_SCORE_EDIT:
         OnScoreEdit();
@@ -225,6 +231,10 @@ void CMelvoraView::InvalidateNoErase() {
 bool CMelvoraView::event(QEvent* e) {
     if (e->type() == kSeqMeasureEvent) {
         OnSeqMeasure(static_cast<CSeqEvent*>(e)->m_nValue);
+        return true;
+    }
+    if (e->type() == kSeqEndEvent) {
+        OnSeqEnd();
         return true;
     }
     if (e->type() == kSeqKeyEvent) {

@@ -75,6 +75,10 @@ public:
     bool OnPlay();
     void OnPlayRange();
     void OnStop();
+    // The play-list command: the play-list dialog, then the first song of an accepted list.
+    void OnContinuousPlay();
+    // The end of a song during continuous playback: opens and plays the next playable song.
+    void OnSeqEnd();
 
     // Hit tests against the layout of the last score paint: the note of the current measure under
     // a client point, or a note starting the next measure drawn right of the bar line; null when
@@ -131,6 +135,8 @@ private:
     void DrawAtOnce(const std::function<QRect(QPainter&)>& draw);
     // A note of the previous measure whose carried-over part lies under the point, or null.
     NoteRec* CarriedNoteAt(QPoint pt) const;
+    // A message in the frame's status bar (a song of the play list skipped).
+    void ShowStatusMessage(const QString& text);
 
     CMelvoraDoc* m_pDoc;
     IViewFrame* m_pFrame;
