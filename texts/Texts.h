@@ -148,6 +148,7 @@ enum class TextId {
     DocLegacySaveQuestion,
     DocSampleQuestion,
     DocSampleDamaged,
+    RecoveryQuestionFormat,
     UntitledTitle,
     SampleSongTitle,
     SongFileFilter,
