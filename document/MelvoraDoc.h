@@ -70,6 +70,13 @@ public:
     // snapshot holds no readable song.
     bool RestoreRecovery(const RecoverySnapshot& snapshot);
 
+    // Measure editing (arguments are measure numbers the command has checked). Each ends with
+    // measure 1 as the current measure, the song modified and due for compiling. Return 0.
+    int DeleteMeasures(int32_t nFirst, int32_t nLast);
+    int InsertMeasure(int32_t nTarget);
+    int CopyMeasuresTo(int32_t nFirst, int32_t nLast, int32_t nTarget);
+    int MoveMeasuresTo(int32_t nFirst, int32_t nLast, int32_t nTarget);
+
     // Editing state, in this order.
     CSequencer* m_pPlayer = nullptr;     // created with the document, carries m_nTempo
     CSong m_song;                        // the measure list, program and legacy flag
@@ -85,6 +92,8 @@ private:
     void StateChanged();
     // Makes song the document's song: the sequencer's tempo and the octave shift follow it.
     void AdoptSong(CSong&& song);
+    // The end of every measure edit: measure 1 shown, modified, due for compiling.
+    int FinishMeasureEdit();
     // The question before saving a song read from the legacy layout. No clears
     // the modified flag and answers false.
     bool ConfirmLegacySave();

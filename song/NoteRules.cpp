@@ -393,3 +393,32 @@ int PrevMeasureOverhangs(const MeasureRec* pMeasure) {
             return 1;
     return 0;
 }
+
+void SeverChainsAt(MeasureRec* pBefore, MeasureRec* pAfter) {
+    for (NoteField field : {&NoteRec::linkNo, &NoteRec::glideNo}) {
+        if (pBefore)
+            for (NoteRec* p = pBefore->firstNote; p; p = p->next) {
+                const int8_t number = p->*field;
+                if (number <= 0)
+                    continue;
+                int count = 0;
+                for (const NoteRec* q = pBefore->firstNote; q; q = q->next)
+                    count += q->*field == number;
+                if (count == 1)
+                    p->*field = 0;
+            }
+        if (pAfter)
+            for (NoteRec* p = pAfter->firstNote; p; p = p->next) {
+                const int8_t number = p->*field;
+                if (number >= 0)
+                    continue;
+                int count = 0;
+                for (const NoteRec* q = pAfter->firstNote; q; q = q->next)
+                    count += q->*field == number;
+                const int8_t fresh = count == 1 ? 0 : FreshNumber(pAfter, field);
+                for (NoteRec* q = p; q; q = q->next)
+                    if (q->*field == number)
+                        q->*field = fresh;
+            }
+    }
+}

@@ -59,3 +59,10 @@ void RenumberNotes(CSong& song);
 
 // 1 if a note of the measure before pMeasure reaches past that measure's end, else 0.
 int PrevMeasureOverhangs(const MeasureRec* pMeasure);
+
+// Cuts every link and glissando chain at the bar line between two measures that have just
+// become neighbours (either may be null at the ends of the song): a note of pBefore left alone
+// in its chain loses its number, and the notes of pAfter that continued a chain of their old
+// previous measure form a chain of their own (a single note loses its number). Chains that
+// crossed a bar line which no longer exists must not join notes that were never meant to join.
+void SeverChainsAt(MeasureRec* pBefore, MeasureRec* pAfter);

@@ -282,6 +282,48 @@ enum class TextId {
     ImportUsage,
     ImportWrittenFormat,
     OpenFileFilter,
+    // Measure editing and the song settings dialogs
+    MeasureDeleteCaption,
+    MeasureInsertCaption,
+    MeasureCopyCaption,
+    MeasureMoveCaption,
+    MeasureDeleteInstruction,
+    MeasureInsertInstruction,
+    MeasureCopyInstruction,
+    MeasureMoveInstruction,
+    MeasureRangeGroup,
+    MeasureFromLabel,
+    MeasureToLabel,
+    MeasureTargetLabel,
+    MeasureBeforeLabel,
+    MeasureFirstTooLarge,
+    MeasureLastTooLarge,
+    MeasureRangeReversed,
+    MeasureTargetTooLarge,
+    MeasureTargetInRange,
+    ClefCaption,
+    ClefUpperGroup,
+    ClefLowerGroup,
+    ClefTreble,
+    ClefBass,
+    KeySignatureCaption,
+    KeySignaturePrompt,
+    KeySignatureNone,
+    KeySignatureSharpsFormat,
+    KeySignatureFlatsFormat,
+    TimeSignatureCaption,
+    TimeSignaturePrompt,
+    TimeSignatureFormat,
+    TimeSignatureHasNotes,
+    TempoCaption,
+    TempoPrompt,
+    TempoOutOfRange,
+    InstrumentCaption,
+    InstrumentGroup,
+    OctaveGroup,
+    OctaveNone,
+    OctaveUp,
+    OctaveDown,
     Count_
 };
 
@@ -291,6 +333,9 @@ const char* TextUtf8(TextId id);
 // The pattern with each place marker %1..%9 replaced by the argument of that number, in one
 // pass (markers inside the arguments stay as they are). A marker without an argument stays.
 std::string FormatUtf8(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+// The Japanese name of General MIDI program nProgram (0-127); empty for any other number.
+const char* GmProgramNameUtf8(int nProgram);
 
 // The text with the given id, its place markers replaced by the arguments.
 std::string FormatText(TextId id, std::initializer_list<std::string_view> args);

@@ -113,7 +113,7 @@ bool CMelvoraView::OnCommand(int nId) {
         OnMagnifier();
         return true;
     default:
-        return OnEntryTool(nId);
+        return OnEntryTool(nId) || OnSettingsCommand(nId);
     }
 }
 

@@ -98,6 +98,20 @@ public:
     void OnScoreEdit();
     void OnMagnifier();
 
+    // Settings and measure-editing commands 256-265.
+    void OnClef();
+    void OnKeySignature();
+    void OnTimeSignature();
+    void OnTempo();
+    void OnInstrument();
+    void OnDeleteMeasures();
+    void OnInsertMeasure();
+    void OnCopyMeasures();
+    void OnMoveMeasures();
+    void OnShowNext();
+    // Runs one of the commands above; false for any other id.
+    bool OnSettingsCommand(int nId);
+
 protected:
     // Erases the background: the plain window background while editing the score, a wall of
     // watermark tiles under the keyboard display.
