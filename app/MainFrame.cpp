@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/MeasureBar.h"
 #include "document/MelvoraDoc.h"
+#include "settings/OutputDialog.h"
 #include "song/NoteRules.h"
 #include "ui/CommandIds.h"
 #include "ui/DialogTemplate.h"
@@ -121,6 +122,9 @@ void CMainFrame::CreateMenus() {
 
     // The sample command stands on the menu bar itself.
     bar->addAction(CreateAction(cmd::ID_SAMPLE, Text(TextId::MenuSample)));
+
+    QMenu* tools = bar->addMenu(Text(TextId::MenuTools));
+    tools->addAction(CreateAction(cmd::ID_SOUND_OUTPUT, Text(TextId::MenuToolsSoundOutput)));
 
     QMenu* help = bar->addMenu(Text(TextId::MenuHelp));
     help->addAction(CreateAction(cmd::ID_HELP_FINDER, Text(TextId::MenuHelpFinder)));
@@ -359,6 +363,9 @@ void CMainFrame::OnCommand(int nId) {
         break;
     case cmd::ID_APP_ABOUT:
         OnAbout();
+        break;
+    case cmd::ID_SOUND_OUTPUT:
+        COutputDialog(this, *m_pDoc).DoModal();
         break;
     case cmd::ID_APP_EXIT:
         close();

@@ -6,6 +6,7 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,9 +15,6 @@
 #include <utility>
 
 namespace {
-
-// Output gain of the embedded synthesizer (FluidSynth range 0-10).
-constexpr double kSynthGain = 0.5;
 
 // FluidSynth reports through a process-wide log function. While a synthesizer opens, its
 // error messages are collected so that the reason reaches the user; otherwise they are
@@ -195,9 +193,8 @@ int CFluidSynthBackend::Open(std::string& strError) {
         return 1;
     }
     fluid_settings_setnum(m_pImpl->pSettings, "synth.sample-rate", m_config.m_nSampleRate);
-    // FluidSynth's default gain (0.2) leaves a solo piano some 20 dB below full scale; this
-    // level plays at a normal loudness and still leaves room for full chords in both hands.
-    fluid_settings_setnum(m_pImpl->pSettings, "synth.gain", kSynthGain);
+    fluid_settings_setnum(m_pImpl->pSettings, "synth.gain",
+                          std::clamp(m_config.m_dGain, 0.0, 10.0));
     fluid_settings_setint(m_pImpl->pSettings, "synth.threadsafe-api", 1);
     if (!m_config.m_strAudioFile.empty())
         fluid_settings_setint(m_pImpl->pSettings, "synth.cpu-cores", 1);

@@ -21,6 +21,10 @@ struct FluidSynthConfig {
     int m_nAudioFileFd = -1;    // an open file to write as m_strAudioFile (taken over)
     bool m_bOffline = false;    // with an audio file: no clock of its own, see RenderAudio
     int m_nSampleRate = 44100;
+    // Output gain (FluidSynth's range 0-10). FluidSynth's own default (0.2) leaves a solo piano
+    // some 20 dB below full scale; 0.5 plays at a normal loudness and still leaves room for full
+    // chords in both hands.
+    double m_dGain = 0.5;
 };
 
 // Where a General MIDI SoundFont is looked for, in order.

@@ -57,9 +57,25 @@ int CMidiOutDevice::Open() {
         Close();
     if (m_hOwnerWnd == nullptr)
         return 0;
-    return OpenBackend(m_fnCreateBackend
-                           ? m_fnCreateBackend(m_uDeviceId)
-                           : CreateMidiOutBackend(m_uDeviceId, ProgramMidiOutOptions()));
+    return OpenBackend(CreateBackend());
+}
+
+std::unique_ptr<IMidiOutBackend> CMidiOutDevice::CreateBackend() const {
+    return m_fnCreateBackend ? m_fnCreateBackend(m_uDeviceId)
+                             : CreateMidiOutBackend(m_uDeviceId, ProgramMidiOutOptions());
+}
+
+void CMidiOutDevice::ReplaceOutput(std::unique_ptr<IMidiOutBackend> pOpened) {
+    const CLock lock(*this);
+    std::unique_ptr<IMidiOutBackend> pOld = std::move(m_hMidiOut);
+    if (pOpened)
+        pOpened->m_pDevice = this;
+    m_hMidiOut = std::move(pOpened);
+    m_strOpenError.clear();
+    if (pOld) {
+        pOld->Close();
+        pOld.reset(); // still under the lock
+    }
 }
 
 int CMidiOutDevice::OpenBackend(std::unique_ptr<IMidiOutBackend> pBackend) {

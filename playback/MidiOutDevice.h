@@ -89,6 +89,13 @@ public:
     bool IsOpening() const { return m_pendingOpen.valid(); }
     // Waits for the open begun with BeginOpen and returns what Open returned.
     int FinishOpen();
+    // The backend Open would open now (m_fnCreateBackend, else the program's configured output).
+    std::unique_ptr<IMidiOutBackend> CreateBackend() const;
+    // Makes an output that the caller has already opened on its own the device's output (from
+    // now on called only under the device's lock). The previous one is closed without a reset:
+    // the caller stops it first (the sequencer's Stop resets it), so that its notes are cut
+    // exactly once.
+    void ReplaceOutput(std::unique_ptr<IMidiOutBackend> pOpened);
     // Opens the given backend as the device's output (Close first; refused while
     // m_hOwnerWnd is null, like Open). For an output built by the caller, e.g. an offline
     // synthesizer that renders a song to a file.

@@ -315,6 +315,35 @@ constexpr TextEntry kTexts[] = {
      "曲ファイルと楽譜 (*.mvr *.mvl *.musicxml *.xml *.mxl *.mid *.midi);;"
      "Melvora 曲ファイル (*.mvr *.mvl);;"
      "楽譜 MusicXML・MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;すべてのファイル (*)"},
+    {TextId::MenuTools, "ﾂｰﾙ(&T)"},
+    {TextId::MenuToolsSoundOutput, "音の出力(&S)..."},
+    {TextId::PromptSoundOutput,
+     "音を出す先 (内蔵シンセサイザーか MIDI 機器) とサウンドフォント、音量を選びます"},
+    {TextId::TipSoundOutput, "音の出力"},
+    {TextId::OutputDialogCaption, "音の出力"},
+    {TextId::OutputLabel, "出力先(&O):"},
+    {TextId::OutputRefresh, "再検索(&R)"},
+    {TextId::OutputPortMissingFormat, "%1 (接続されていません)"},
+    {TextId::OutputPortCountFormat, "外部 MIDI ポート: %1 個"},
+    {TextId::OutputNoPortsFormat, "外部 MIDI ポートはありません。%1"},
+    {TextId::OutputSynthGroup, "内蔵シンセサイザー"},
+    {TextId::SoundFontLabel, "ｻｳﾝﾄﾞﾌｫﾝﾄ(&F):"},
+    {TextId::SoundFontAutoFormat, "自動 (%1)"},
+    {TextId::SoundFontAutoNone, "自動 (見つかりません)"},
+    {TextId::SoundFontBrowse, "参照(&B)..."},
+    {TextId::SoundFontDialogCaption, "サウンドフォントを選ぶ"},
+    {TextId::SoundFontFilter, "サウンドフォント (*.sf2 *.sf3);;すべてのファイル (*)"},
+    {TextId::VolumeLabel, "音量(&V):"},
+    {TextId::VolumeFormat, "%1 %"},
+    {TextId::OutputTest, "試し弾き(&T)"},
+    {TextId::OutputTestWhilePlaying, "演奏中は試し弾きできません。"},
+    {TextId::OutputOpenFailedFormat, "出力 \"%1\" を開けません。"},
+    {TextId::OutputSwitchFailedFormat,
+     "選んだ出力を開けません。これまでの出力のまま続けます。\n\n%1"},
+    {TextId::OutputStartupOfferFormat, "音の出力を開けません。\n\n%1\n\n別の出力を選びますか? "
+                                       "[いいえ] を選ぶと Melvora を終了します。"},
+    {TextId::OutputLostFormat, "音の出力 \"%1\" が使えなくなったので、演奏を止めました。\n\n%2\n\n"
+                               "[ﾂｰﾙ]-[音の出力] で別の出力を選べます。"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

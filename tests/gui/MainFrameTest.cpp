@@ -138,7 +138,7 @@ TEST_F(ShellTest, StartsWithBarsMenusAndANewSong) {
     for (QAction* a : frame.menuBar()->actions()) {
         titles << a->text();
     }
-    EXPECT_EQ(titles, QStringList({"ﾌｧｲﾙ(&F)", "表示(&V)", "ｻﾝﾌﾟﾙ(&S)", "ﾍﾙﾌﾟ(&H)"}));
+    EXPECT_EQ(titles, QStringList({"ﾌｧｲﾙ(&F)", "表示(&V)", "ｻﾝﾌﾟﾙ(&S)", "ﾂｰﾙ(&T)", "ﾍﾙﾌﾟ(&H)"}));
     EXPECT_EQ(frame.menuBar()->actions()[2]->data().toInt(), cmd::ID_SAMPLE);
     EXPECT_EQ(frame.Action(cmd::ID_FILE_OPEN)->text(), "開く(&O)...\tCtrl+O");
     EXPECT_EQ(frame.Action(cmd::ID_APP_EXIT)->text(), "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)");
