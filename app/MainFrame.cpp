@@ -4,6 +4,7 @@
 #include "app/MeasureBar.h"
 #include "document/MelvoraDoc.h"
 #include "settings/OutputDialog.h"
+#include "settings/OutputWatch.h"
 #include "song/NoteRules.h"
 #include "ui/CommandIds.h"
 #include "ui/DialogTemplate.h"
@@ -270,6 +271,7 @@ bool CMainFrame::Create() {
     if (!m_pView->Create()) {
         return false;
     }
+    new COutputWatch(this, *m_pDoc);
     ApplyFrameGeometry();
     m_pDoc->SetHost(this);
     UpdateCommandUI();

@@ -50,6 +50,9 @@ public:
     int SendLong(const uint8_t* pData, uint32_t uLength) override;
     int Reset() override;
     std::string Name() const override;
+    // The audio driver has reported an error since the synthesizer opened: its audio thread
+    // has stopped (FluidSynth's drivers end it on the first failed write).
+    bool OutputLost(std::string& strWhy) const override;
 
     // Offline audio file: renders the next nMilliseconds of audio into the file (the exact
     // number of frames follows the sample rate without drift). Returns 0, or 1 if the
@@ -75,6 +78,7 @@ private:
     Impl* m_pImpl = nullptr;
     std::string m_strSoundFontPath;
     std::string m_strAudioDriver;
+    uint64_t m_nLateErrorsAtOpen = 0; // the driver errors counted before this one opened
     CWavWriter m_wav;
     uint64_t m_uRenderedMs = 0; // offline: milliseconds rendered so far
     std::thread m_fileWriter;   // real-time audio file: renders as the clock runs

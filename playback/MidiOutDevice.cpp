@@ -135,6 +135,16 @@ bool CMidiOutDevice::IsOpen() const {
     return m_hMidiOut != nullptr;
 }
 
+bool CMidiOutDevice::OutputLost(std::string& strWhy) const {
+    const CLock lock(*this);
+    return m_hMidiOut && m_hMidiOut->OutputLost(strWhy);
+}
+
+std::string CMidiOutDevice::OutputName() const {
+    const CLock lock(*this);
+    return m_hMidiOut ? m_hMidiOut->Name() : std::string();
+}
+
 int CMidiOutDevice::SendShort(int nStatus, int nData1, int nData2) {
     const CLock lock(*this);
     if (!m_hMidiOut)

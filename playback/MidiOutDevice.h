@@ -52,6 +52,13 @@ public:
     virtual int Reset() = 0;
     // Human-readable name of the output, e.g. for the status of --list-midi-outputs.
     virtual std::string Name() const = 0;
+    // True, with the reason in strWhy, when the open output has gone since it was opened (the
+    // sound server has stopped, the device has been unplugged). Asked by the device, under its
+    // lock, about once a second while a song plays: it must answer quickly.
+    virtual bool OutputLost(std::string& strWhy) const {
+        (void)strWhy;
+        return false;
+    }
 
 protected:
     // The first step of every operation of a backend: an output that belongs to a device may
@@ -103,6 +110,10 @@ public:
     int Close();
     void Reset();
     bool IsOpen() const;
+    // The open output has gone (see IMidiOutBackend::OutputLost); false while closed.
+    bool OutputLost(std::string& strWhy) const;
+    // The open output's name; empty while closed.
+    std::string OutputName() const;
     int SendShort(int nStatus, int nData1, int nData2);
     int SendLong(const uint8_t* pData, uint32_t uLength);
     // Runs f with the device's lock held, for a caller that drives its own output beyond the

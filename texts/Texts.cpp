@@ -343,7 +343,12 @@ constexpr TextEntry kTexts[] = {
     {TextId::OutputStartupOfferFormat, "音の出力を開けません。\n\n%1\n\n別の出力を選びますか? "
                                        "[いいえ] を選ぶと Melvora を終了します。"},
     {TextId::OutputLostFormat, "音の出力 \"%1\" が使えなくなったので、演奏を止めました。\n\n%2\n\n"
-                               "[ﾂｰﾙ]-[音の出力] で別の出力を選べます。"},
+                               "別の出力を選びますか?"},
+    {TextId::SynthAudioStoppedFormat,
+     "シンセサイザーの音が止まりました。%1 が使えなくなりました (%2)。"
+     "サウンドサーバーかサウンドデバイスを確かめてください。"},
+    {TextId::MidiPortGoneFormat,
+     "MIDI ポート \"%1\" がなくなりました。機器の接続と電源を確かめてください。"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

@@ -297,6 +297,8 @@ enum class TextId {
     OutputSwitchFailedFormat,
     OutputStartupOfferFormat,
     OutputLostFormat,
+    SynthAudioStoppedFormat,
+    MidiPortGoneFormat,
     Count_
 };
 

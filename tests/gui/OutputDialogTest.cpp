@@ -4,6 +4,7 @@
 
 #include "playback/FluidSynthBackend.h"
 #include "settings/OutputDialog.h"
+#include "settings/OutputWatch.h"
 #include "settings/SoundSettings.h"
 #include "ui/CommandIds.h"
 #include "ui/Texts.h"
@@ -275,4 +276,40 @@ TEST_F(OutputDialogTest, TestChordSoundsThroughTheChosenOutputAndEndsWithTheDial
     ASSERT_EQ(aSent.size(), 9u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(aSent[5 + i], PackShortMsg(0x80, kTestChordKeys[i], 0));
+}
+
+TEST_F(OutputDialogTest, AnOutputThatGoesAwayWhilePlayingStopsTheSongAndSaysSo) {
+    ASSERT_TRUE(Start());
+    COutputWatch* watch = Frame().findChild<COutputWatch*>();
+    ASSERT_NE(watch, nullptr);
+    CSequencer& player = *Doc().m_pPlayer;
+    // A long note, so that the song still plays when the output goes.
+    auto pTrack = std::make_unique<CSequencerTrack>(&player);
+    pTrack->m_aEvents = {0x00, 0x90, 60,   0x60, 0x83, 0xFF, 0x7F,
+                         0x80, 60,   0x00, 0x00, 0xFF, 0x2F, 0x00};
+    pTrack->m_uLength = static_cast<uint32_t>(pTrack->m_aEvents.size());
+    pTrack->BuildMeasureTable();
+    player.AddTrack(std::move(pTrack));
+    ASSERT_EQ(player.Start(), 0);
+
+    EXPECT_FALSE(watch->Check()); // all well: the song goes on
+    EXPECT_TRUE(player.IsRunning());
+
+    m_pRecording->m_bLost = true;
+    m_nextAnswers = {QMessageBox::Yes};
+    AnswerDialog([&](COutputDialog& d) {
+        // The device is closed now: OK opens the chosen output again.
+        EXPECT_FALSE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
+        m_pRecording->m_bLost = false;
+        return Ok(d);
+    });
+    EXPECT_TRUE(watch->Check());
+    EXPECT_FALSE(player.IsRunning());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.contains("recorder"));
+    EXPECT_TRUE(m_boxes[0].text.contains("the recording has been cut off"));
+    EXPECT_EQ(m_boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(m_nDialogs, 1);
+    EXPECT_TRUE(player.m_pMidiOut->IsOpen());
+    EXPECT_FALSE(watch->Check());
 }
