@@ -3,6 +3,8 @@
 #include "app/AboutBox.h"
 #include "app/MeasureBar.h"
 #include "document/MelvoraDoc.h"
+#include "settings/OutputDialog.h"
+#include "settings/OutputWatch.h"
 #include "song/NoteRules.h"
 #include "ui/CommandIds.h"
 #include "ui/DialogTemplate.h"
@@ -125,6 +127,9 @@ void CMainFrame::CreateMenus() {
     QMenu* fingering = bar->addMenu(Text(TextId::MenuFingering));
     fingering->addAction(
         CreateAction(cmd::ID_SUGGEST_FINGERING, Text(TextId::MenuSuggestFingering)));
+
+    QMenu* tools = bar->addMenu(Text(TextId::MenuTools));
+    tools->addAction(CreateAction(cmd::ID_SOUND_OUTPUT, Text(TextId::MenuToolsSoundOutput)));
 
     QMenu* help = bar->addMenu(Text(TextId::MenuHelp));
     help->addAction(CreateAction(cmd::ID_HELP_FINDER, Text(TextId::MenuHelpFinder)));
@@ -270,6 +275,7 @@ bool CMainFrame::Create() {
     if (!m_pView->Create()) {
         return false;
     }
+    new COutputWatch(this, *m_pDoc);
     ApplyFrameGeometry();
     m_pDoc->SetHost(this);
     UpdateCommandUI();
@@ -366,6 +372,9 @@ void CMainFrame::OnCommand(int nId) {
         break;
     case cmd::ID_APP_ABOUT:
         OnAbout();
+        break;
+    case cmd::ID_SOUND_OUTPUT:
+        COutputDialog(this, *m_pDoc).DoModal();
         break;
     case cmd::ID_APP_EXIT:
         close();

@@ -6,6 +6,7 @@
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
+#include "settings/SoundSettings.h"
 #include "ui/DialogTemplate.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
@@ -70,6 +71,8 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
         ShowMessageBox(nullptr, Text(TextId::AlreadyRunning), QMessageBox::NoIcon, QMessageBox::Ok);
         return false;
     }
+    // The sound output remembered from the last run, unless the command line names another.
+    ApplySoundSettings();
     m_pDoc = std::make_unique<CMelvoraDoc>();
     if (m_fnBeforeCreate) {
         m_fnBeforeCreate(*m_pDoc);
@@ -288,6 +291,8 @@ int MelvoraMain(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // The per-user settings live under these names (~/.config/Melvora/Melvora.conf).
+    QApplication::setOrganizationName(QStringLiteral("Melvora"));
     QApplication::setApplicationName(QStringLiteral("Melvora"));
     QApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
     // IPAGothic throughout the interface.

@@ -6,6 +6,7 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,21 +16,27 @@
 
 namespace {
 
-// Output gain of the embedded synthesizer (FluidSynth range 0-10).
-constexpr double kSynthGain = 0.5;
-
 // FluidSynth reports through a process-wide log function. While a synthesizer opens, its
-// error messages are collected so that the reason reaches the user; otherwise they are
-// dropped (the program reports failures itself).
+// error messages are collected so that the reason reaches the user. Later errors come from the
+// audio driver's thread when the sound system goes away under it (a sound server that stops, a
+// card that is unplugged): they are counted, and the last one kept, so that an open synthesizer
+// can tell that its audio has stopped; warnings are dropped then.
 std::mutex g_logMutex;
 std::string* g_pLogSink = nullptr;
+std::atomic<uint64_t> g_nLateErrors{0};
+std::string g_strLastLateError;
 
-void CollectFluidLog(int, const char* pszMessage, void*) {
+void CollectFluidLog(int nLevel, const char* pszMessage, void*) {
     std::lock_guard<std::mutex> lock(g_logMutex);
-    if (g_pLogSink && pszMessage) {
+    if (!pszMessage)
+        return;
+    if (g_pLogSink) {
         if (!g_pLogSink->empty())
             *g_pLogSink += "; ";
         *g_pLogSink += pszMessage;
+    } else if (nLevel == FLUID_ERR || nLevel == FLUID_PANIC) {
+        g_strLastLateError = pszMessage;
+        ++g_nLateErrors;
     }
 }
 
@@ -195,9 +202,8 @@ int CFluidSynthBackend::Open(std::string& strError) {
         return 1;
     }
     fluid_settings_setnum(m_pImpl->pSettings, "synth.sample-rate", m_config.m_nSampleRate);
-    // FluidSynth's default gain (0.2) leaves a solo piano some 20 dB below full scale; this
-    // level plays at a normal loudness and still leaves room for full chords in both hands.
-    fluid_settings_setnum(m_pImpl->pSettings, "synth.gain", kSynthGain);
+    fluid_settings_setnum(m_pImpl->pSettings, "synth.gain",
+                          std::clamp(m_config.m_dGain, 0.0, 10.0));
     fluid_settings_setint(m_pImpl->pSettings, "synth.threadsafe-api", 1);
     if (!m_config.m_strAudioFile.empty())
         fluid_settings_setint(m_pImpl->pSettings, "synth.cpu-cores", 1);
@@ -257,6 +263,7 @@ int CFluidSynthBackend::Open(std::string& strError) {
         snd_lib_error_set_handler(nullptr);
         if (m_pImpl->pDriver) {
             m_strAudioDriver = strDriver;
+            m_nLateErrorsAtOpen = g_nLateErrors.load();
             return 0;
         }
         std::string strWhy = log.Take();
@@ -337,6 +344,18 @@ int CFluidSynthBackend::RenderAudio(int nMilliseconds) {
         uFrames -= static_cast<uint64_t>(nFrames);
     }
     return 0;
+}
+
+bool CFluidSynthBackend::OutputLost(std::string& strWhy) const {
+    CheckDeviceLock();
+    // Only a sound system can go away; an audio file reports its own write errors.
+    if (m_strAudioDriver.empty() || m_strAudioDriver == "file" ||
+        g_nLateErrors.load() == m_nLateErrorsAtOpen)
+        return false;
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    strWhy = FormatText(TextId::SynthAudioStoppedFormat,
+                        {DriverTitle(m_strAudioDriver), g_strLastLateError});
+    return true;
 }
 
 int CFluidSynthBackend::Close() {

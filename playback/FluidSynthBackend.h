@@ -21,6 +21,10 @@ struct FluidSynthConfig {
     int m_nAudioFileFd = -1;    // an open file to write as m_strAudioFile (taken over)
     bool m_bOffline = false;    // with an audio file: no clock of its own, see RenderAudio
     int m_nSampleRate = 44100;
+    // Output gain (FluidSynth's range 0-10). FluidSynth's own default (0.2) leaves a solo piano
+    // some 20 dB below full scale; 0.5 plays at a normal loudness and still leaves room for full
+    // chords in both hands.
+    double m_dGain = 0.5;
 };
 
 // Where a General MIDI SoundFont is looked for, in order.
@@ -46,6 +50,9 @@ public:
     int SendLong(const uint8_t* pData, uint32_t uLength) override;
     int Reset() override;
     std::string Name() const override;
+    // The audio driver has reported an error since the synthesizer opened: its audio thread
+    // has stopped (FluidSynth's drivers end it on the first failed write).
+    bool OutputLost(std::string& strWhy) const override;
 
     // Offline audio file: renders the next nMilliseconds of audio into the file (the exact
     // number of frames follows the sample rate without drift). Returns 0, or 1 if the
@@ -71,6 +78,7 @@ private:
     Impl* m_pImpl = nullptr;
     std::string m_strSoundFontPath;
     std::string m_strAudioDriver;
+    uint64_t m_nLateErrorsAtOpen = 0; // the driver errors counted before this one opened
     CWavWriter m_wav;
     uint64_t m_uRenderedMs = 0; // offline: milliseconds rendered so far
     std::thread m_fileWriter;   // real-time audio file: renders as the clock runs

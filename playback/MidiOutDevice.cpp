@@ -57,9 +57,25 @@ int CMidiOutDevice::Open() {
         Close();
     if (m_hOwnerWnd == nullptr)
         return 0;
-    return OpenBackend(m_fnCreateBackend
-                           ? m_fnCreateBackend(m_uDeviceId)
-                           : CreateMidiOutBackend(m_uDeviceId, ProgramMidiOutOptions()));
+    return OpenBackend(CreateBackend());
+}
+
+std::unique_ptr<IMidiOutBackend> CMidiOutDevice::CreateBackend() const {
+    return m_fnCreateBackend ? m_fnCreateBackend(m_uDeviceId)
+                             : CreateMidiOutBackend(m_uDeviceId, ProgramMidiOutOptions());
+}
+
+void CMidiOutDevice::ReplaceOutput(std::unique_ptr<IMidiOutBackend> pOpened) {
+    const CLock lock(*this);
+    std::unique_ptr<IMidiOutBackend> pOld = std::move(m_hMidiOut);
+    if (pOpened)
+        pOpened->m_pDevice = this;
+    m_hMidiOut = std::move(pOpened);
+    m_strOpenError.clear();
+    if (pOld) {
+        pOld->Close();
+        pOld.reset(); // still under the lock
+    }
 }
 
 int CMidiOutDevice::OpenBackend(std::unique_ptr<IMidiOutBackend> pBackend) {
@@ -117,6 +133,16 @@ void CMidiOutDevice::ResetLocked() {
 bool CMidiOutDevice::IsOpen() const {
     const CLock lock(*this);
     return m_hMidiOut != nullptr;
+}
+
+bool CMidiOutDevice::OutputLost(std::string& strWhy) const {
+    const CLock lock(*this);
+    return m_hMidiOut && m_hMidiOut->OutputLost(strWhy);
+}
+
+std::string CMidiOutDevice::OutputName() const {
+    const CLock lock(*this);
+    return m_hMidiOut ? m_hMidiOut->Name() : std::string();
 }
 
 int CMidiOutDevice::SendShort(int nStatus, int nData1, int nData2) {

@@ -52,6 +52,13 @@ public:
     virtual int Reset() = 0;
     // Human-readable name of the output, e.g. for the status of --list-midi-outputs.
     virtual std::string Name() const = 0;
+    // True, with the reason in strWhy, when the open output has gone since it was opened (the
+    // sound server has stopped, the device has been unplugged). Asked by the device, under its
+    // lock, about once a second while a song plays: it must answer quickly.
+    virtual bool OutputLost(std::string& strWhy) const {
+        (void)strWhy;
+        return false;
+    }
 
 protected:
     // The first step of every operation of a backend: an output that belongs to a device may
@@ -89,6 +96,13 @@ public:
     bool IsOpening() const { return m_pendingOpen.valid(); }
     // Waits for the open begun with BeginOpen and returns what Open returned.
     int FinishOpen();
+    // The backend Open would open now (m_fnCreateBackend, else the program's configured output).
+    std::unique_ptr<IMidiOutBackend> CreateBackend() const;
+    // Makes an output that the caller has already opened on its own the device's output (from
+    // now on called only under the device's lock). The previous one is closed without a reset:
+    // the caller stops it first (the sequencer's Stop resets it), so that its notes are cut
+    // exactly once.
+    void ReplaceOutput(std::unique_ptr<IMidiOutBackend> pOpened);
     // Opens the given backend as the device's output (Close first; refused while
     // m_hOwnerWnd is null, like Open). For an output built by the caller, e.g. an offline
     // synthesizer that renders a song to a file.
@@ -96,6 +110,10 @@ public:
     int Close();
     void Reset();
     bool IsOpen() const;
+    // The open output has gone (see IMidiOutBackend::OutputLost); false while closed.
+    bool OutputLost(std::string& strWhy) const;
+    // The open output's name; empty while closed.
+    std::string OutputName() const;
     int SendShort(int nStatus, int nData1, int nData2);
     int SendLong(const uint8_t* pData, uint32_t uLength);
     // Runs f with the device's lock held, for a caller that drives its own output beyond the

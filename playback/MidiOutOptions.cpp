@@ -2,6 +2,7 @@
 #include "playback/MidiOutOptions.h"
 
 #include "playback/FluidSynthBackend.h"
+#include "playback/MidiOutChoice.h"
 #include "playback/RtMidiBackend.h"
 #include "texts/Texts.h"
 
@@ -12,10 +13,7 @@
 namespace {
 
 MidiOutOptions g_programOptions;
-
-bool IsSynthName(const std::string& strPort) {
-    return strPort.empty() || strPort == "synth";
-}
+MidiOutOptions g_commandLineOptions;
 
 } // namespace
 
@@ -101,20 +99,29 @@ const MidiOutOptions& ProgramMidiOutOptions() {
     return g_programOptions;
 }
 
+void SetCommandLineMidiOutOptions(const MidiOutOptions& options) {
+    g_commandLineOptions = options;
+}
+
+const MidiOutOptions& CommandLineMidiOutOptions() {
+    return g_commandLineOptions;
+}
+
 std::unique_ptr<IMidiOutBackend> CreateMidiOutBackend(uint32_t uDeviceId,
                                                       const MidiOutOptions& options) {
     if (uDeviceId != MIDI_MAPPER)
         return std::make_unique<CRtMidiBackend>(std::to_string(uDeviceId));
-    if (!IsSynthName(options.m_strPort))
+    if (!IsSynthPort(options.m_strPort))
         return std::make_unique<CRtMidiBackend>(options.m_strPort);
     FluidSynthConfig config;
     config.m_strSoundFont = options.m_strSoundFont;
     config.m_strAudioFile = options.m_strAudioFile;
+    config.m_dGain = SynthGainForVolume(options.m_nVolume);
     return std::make_unique<CFluidSynthBackend>(config);
 }
 
 int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options) {
-    const bool bSynthDefault = IsSynthName(options.m_strPort);
+    const bool bSynthDefault = IsSynthPort(options.m_strPort);
     out << "MIDI outputs (choose one with --midi-out PORT):\n";
     out << "  synth  Embedded synthesizer (FluidSynth)" << (bSynthDefault ? "  [selected]" : "")
         << "\n";
@@ -167,7 +174,8 @@ int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ost
         return 2;
     }
     SetProgramMidiOutOptions(options);
-    if (!options.m_strAudioFile.empty() && !IsSynthName(options.m_strPort))
+    SetCommandLineMidiOutOptions(options);
+    if (!options.m_strAudioFile.empty() && !IsSynthPort(options.m_strPort))
         err << "melvora: "
             << FormatText(TextId::AudioFileIgnoredForPortFormat,
                           {options.m_strPort, options.m_strAudioFile})

@@ -159,3 +159,11 @@ int CMidiRecorder::Reset() {
 MidiOutBackendFactory MakeRecorderFactory(std::shared_ptr<CMidiRecording> pRecording) {
     return [pRecording](uint32_t) { return std::make_unique<CMidiRecorder>(pRecording); };
 }
+
+bool CMidiRecorder::OutputLost(std::string& strWhy) const {
+    CheckDeviceLock();
+    if (!m_pRecording->m_bLost)
+        return false;
+    strWhy = "the recording has been cut off";
+    return true;
+}

@@ -35,6 +35,8 @@ public:
     std::atomic<int> m_nFailShort{0};
     std::atomic<int> m_nFailLong{0};
     std::atomic<int> m_nFailReset{0};
+    // The output counts as gone (OutputLost) while this is set.
+    std::atomic<bool> m_bLost{false};
 
     void Record(RecordedMidiEvent event);
     std::vector<RecordedMidiEvent> Events() const;
@@ -72,6 +74,7 @@ public:
     int SendLong(const uint8_t* pData, uint32_t uLength) override;
     int Reset() override;
     std::string Name() const override { return "recorder"; }
+    bool OutputLost(std::string& strWhy) const override;
 
 private:
     std::shared_ptr<CMidiRecording> m_pRecording;

@@ -145,6 +145,20 @@ int CRtMidiBackend::Open(std::string& strError) {
     return 0;
 }
 
+bool CRtMidiBackend::OutputLost(std::string& strWhy) const {
+    CheckDeviceLock();
+    if (!m_pOut)
+        return false;
+    std::string strError;
+    const std::vector<std::string> aPorts = ListExternalMidiPorts(strError);
+    if (std::find(aPorts.begin(), aPorts.end(), m_strPortName) != aPorts.end())
+        return false;
+    strWhy = FormatText(TextId::MidiPortGoneFormat, {m_strPortName});
+    if (!strError.empty())
+        strWhy += " " + strError;
+    return true;
+}
+
 int CRtMidiBackend::Close() {
     CheckDeviceLock();
     if (!m_pOut)

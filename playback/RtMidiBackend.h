@@ -37,6 +37,8 @@ public:
     int SendLong(const uint8_t* pData, uint32_t uLength) override;
     int Reset() override;
     std::string Name() const override;
+    // The port is no longer among the sequencer's ports (asked through a connection of its own).
+    bool OutputLost(std::string& strWhy) const override;
 
 private:
     int Send(const uint8_t* pData, size_t uLength);

@@ -54,9 +54,11 @@ constexpr int ID_LAST_TOOL = 276;
 
 // Load the built-in sample song (a command on the menu bar itself).
 constexpr int ID_SAMPLE = 32911;
+// Choose the sound output (the embedded synthesizer or a MIDI port).
+constexpr int ID_SOUND_OUTPUT = 32912;
 
 // Fill the missing fingers of the whole song (the fingering menu).
-constexpr int ID_SUGGEST_FINGERING = 32912;
+constexpr int ID_SUGGEST_FINGERING = 32913;
 
 // Status-bar indicator panes.
 constexpr int ID_INDICATOR_KANA = 59142;

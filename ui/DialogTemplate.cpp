@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <limits>
@@ -131,6 +132,9 @@ QList<QWidget*> PlaceControls(QWidget* parent, std::span<const ControlSpec> cont
         }
         case CtlKind::HScrollBar:
             w = new QScrollBar(Qt::Horizontal, parent);
+            break;
+        case CtlKind::Slider:
+            w = new QSlider(Qt::Horizontal, parent);
             break;
         }
         w->setObjectName(QString::number(c.id));

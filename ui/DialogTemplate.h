@@ -33,6 +33,7 @@ enum class CtlKind {
     GroupBox,      // frame with a title
     ComboDropList, // drop-down list without typing
     HScrollBar,    // horizontal scroll bar
+    Slider,        // horizontal track bar with a thumb
 };
 
 // Style bits of a control.

@@ -2,6 +2,7 @@
 
 #include "document/MelvoraDoc.h"
 #include "playback/Playlist.h"
+#include "settings/OutputDialog.h"
 #include "ui/CommandIds.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
@@ -75,12 +76,7 @@ bool CMelvoraView::Create() {
             device.m_uDeviceId = MIDI_MAPPER;
             nOpen = device.Open();
         }
-        if (nOpen != 0) {
-            QString text = Text(TextId::MidiOpenFailed);
-            if (!device.m_strOpenError.empty()) {
-                text += QStringLiteral("\n\n") + QString::fromStdString(device.m_strOpenError);
-            }
-            ShowMessageBox(window(), text, QMessageBox::Warning, QMessageBox::Ok);
+        if (nOpen != 0 && !OfferAnotherOutput(device)) {
             return false;
         }
         pPlayer->m_nTimerPeriod = 1;
@@ -90,6 +86,20 @@ bool CMelvoraView::Create() {
     PrepareTexts();
     m_bCreated = true;
     return true;
+}
+
+bool CMelvoraView::OfferAnotherOutput(const CMidiOutDevice& device) {
+    // Why the output failed, and the choice of another one; No ends the program.
+    const QString why = device.m_strOpenError.empty()
+                            ? Text(TextId::MidiOpenFailed)
+                            : QString::fromStdString(device.m_strOpenError);
+    if (ShowMessageBox(window(), Text(TextId::OutputStartupOfferFormat).arg(why),
+                       QMessageBox::Warning,
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        return false;
+    }
+    COutputDialog dialog(window(), *m_pDoc);
+    return dialog.DoModal() == QDialog::Accepted && device.IsOpen();
 }
 
 bool CMelvoraView::OnCommand(int nId) {

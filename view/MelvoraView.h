@@ -39,8 +39,9 @@ public:
     CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pParent = nullptr);
     ~CMelvoraView() override;
 
-    // Window creation: opens the MIDI output and prepares the view-wide objects. False when the
-    // MIDI output cannot be opened (the warning has been shown).
+    // Window creation: opens the MIDI output and prepares the view-wide objects. When the MIDI
+    // output cannot be opened, the warning says why and offers to choose another output; false
+    // when the user declines or chooses none.
     bool Create();
 
     // Starts opening the document's MIDI output on a worker thread, so that loading a SoundFont
@@ -151,6 +152,9 @@ private:
     NoteRec* CarriedNoteAt(QPoint pt) const;
     // A message in the frame's status bar (a song of the play list skipped).
     void ShowStatusMessage(const QString& text);
+    // The start-up warning for an output that failed, with the offer to choose another. True
+    // when the user chose one and it is open.
+    bool OfferAnotherOutput(const CMidiOutDevice& device);
 
     CMelvoraDoc* m_pDoc;
     IViewFrame* m_pFrame;

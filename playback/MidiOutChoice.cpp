@@ -1,0 +1,149 @@
+// The chosen sound output: precedence against the command line, stable port names, the list of
+// outputs, switching outputs and the test chord.
+#include "playback/MidiOutChoice.h"
+
+#include "playback/RtMidiBackend.h"
+#include "playback/Sequencer.h"
+#include "texts/Texts.h"
+
+#include <algorithm>
+#include <cctype>
+
+double SynthGainForVolume(int nVolume) {
+    return std::clamp(nVolume, kMinSynthVolume, kMaxSynthVolume) / 100.0;
+}
+
+bool IsSynthPort(const std::string& strPort) {
+    return strPort.empty() || strPort == "synth";
+}
+
+MidiOutOptions EffectiveMidiOutOptions(const MidiOutOptions& stored,
+                                       const MidiOutOptions& commandLine) {
+    MidiOutOptions effective = stored;
+    effective.m_bListOutputs = commandLine.m_bListOutputs;
+    if (!commandLine.m_strPort.empty())
+        effective.m_strPort = commandLine.m_strPort;
+    if (!commandLine.m_strSoundFont.empty())
+        effective.m_strSoundFont = commandLine.m_strSoundFont;
+    effective.m_strAudioFile = commandLine.m_strAudioFile;
+    return effective;
+}
+
+MidiOutOptions MidiOutOptionsToStore(const MidiOutOptions& stored,
+                                     const MidiOutOptions& commandLine,
+                                     const MidiOutOptions& chosen) {
+    MidiOutOptions toStore = chosen;
+    toStore.m_bListOutputs = false;
+    toStore.m_strAudioFile.clear();
+    if (!commandLine.m_strPort.empty() && chosen.m_strPort == commandLine.m_strPort)
+        toStore.m_strPort = stored.m_strPort;
+    if (!commandLine.m_strSoundFont.empty() && chosen.m_strSoundFont == commandLine.m_strSoundFont)
+        toStore.m_strSoundFont = stored.m_strSoundFont;
+    return toStore;
+}
+
+std::string StableMidiPortName(const std::string& strPortName) {
+    // RtMidi names an ALSA port "client:port client-number:port-number".
+    const size_t uSpace = strPortName.find_last_of(' ');
+    if (uSpace == std::string::npos || uSpace == 0)
+        return strPortName;
+    const std::string strTail = strPortName.substr(uSpace + 1);
+    const size_t uColon = strTail.find(':');
+    const auto isDigits = [](const std::string& str) {
+        return !str.empty() &&
+               std::all_of(str.begin(), str.end(), [](unsigned char c) { return std::isdigit(c); });
+    };
+    if (uColon == std::string::npos || !isDigits(strTail.substr(0, uColon)) ||
+        !isDigits(strTail.substr(uColon + 1)))
+        return strPortName;
+    return strPortName.substr(0, uSpace);
+}
+
+MidiPortLister SystemMidiPortLister() {
+    return [](std::string& strError) { return ListExternalMidiPorts(strError); };
+}
+
+std::vector<MidiOutEntry> ListMidiOutEntries(const std::vector<std::string>& aPorts) {
+    std::vector<MidiOutEntry> aEntries;
+    aEntries.push_back({"synth", {}});
+    for (const std::string& strPort : aPorts)
+        aEntries.push_back({StableMidiPortName(strPort), strPort});
+    return aEntries;
+}
+
+int FindMidiOutEntry(const std::vector<MidiOutEntry>& aEntries, const std::string& strPort) {
+    if (IsSynthPort(strPort))
+        return aEntries.empty() ? -1 : 0;
+    std::vector<std::string> aPorts;
+    for (size_t i = 1; i < aEntries.size(); ++i)
+        aPorts.push_back(aEntries[i].m_strLabel);
+    const int nPort = FindExternalMidiPort(aPorts, strPort);
+    return nPort < 0 ? -1 : nPort + 1;
+}
+
+namespace {
+
+// Opens the output of `choice` apart from the device. Null with strError set on failure.
+std::unique_ptr<IMidiOutBackend> OpenChoice(const CMidiOutDevice& device,
+                                            const MidiOutOptions& choice, std::string& strError) {
+    const MidiOutOptions previous = ProgramMidiOutOptions();
+    SetProgramMidiOutOptions(choice);
+    std::unique_ptr<IMidiOutBackend> pBackend = device.CreateBackend();
+    SetProgramMidiOutOptions(previous);
+    if (!pBackend)
+        return nullptr;
+    if (pBackend->Open(strError) != 0) {
+        if (strError.empty())
+            strError = FormatText(TextId::OutputOpenFailedFormat, {pBackend->Name()});
+        return nullptr;
+    }
+    return pBackend;
+}
+
+} // namespace
+
+int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nProgram,
+                     std::string& strError) {
+    CMidiOutDevice& device = *sequencer.m_pMidiOut;
+    const MidiOutOptions previous = ProgramMidiOutOptions();
+    const bool bWasRunning = sequencer.IsRunning();
+    // Two synthesizers writing one audio file would spoil it: the old one goes first then, and
+    // comes back when the new one cannot be opened.
+    const bool bSharedFile = device.IsOpen() && !choice.m_strAudioFile.empty() &&
+                             IsSynthPort(choice.m_strPort) && IsSynthPort(previous.m_strPort) &&
+                             choice.m_strAudioFile == previous.m_strAudioFile;
+    std::unique_ptr<IMidiOutBackend> pNew;
+    if (!bSharedFile) {
+        pNew = OpenChoice(device, choice, strError);
+        if (!pNew)
+            return 1;
+    }
+    // One reset cuts what the old output still sounds: the song's notes or a test chord.
+    if (bWasRunning)
+        sequencer.Stop();
+    else
+        device.Reset();
+    if (bSharedFile) {
+        device.ReplaceOutput(nullptr);
+        pNew = OpenChoice(device, choice, strError);
+        if (!pNew) {
+            std::string strIgnored;
+            device.ReplaceOutput(OpenChoice(device, previous, strIgnored));
+            return 1;
+        }
+    }
+    device.ReplaceOutput(std::move(pNew));
+    SetProgramMidiOutOptions(choice);
+    if (bWasRunning) {
+        device.SendShort(0xC0, nProgram, 0);
+        sequencer.Start();
+    }
+    return 0;
+}
+
+void SendTestChord(CMidiOutDevice& device, int nProgram, bool bOn) {
+    if (bOn)
+        device.SendShort(0xC0, nProgram, 0);
+    for (const int nKey : kTestChordKeys)
+        device.SendShort(bOn ? 0x90 : 0x80, nKey, bOn ? 96 : 0);
+}

@@ -1,0 +1,315 @@
+// Choosing the sound output in the window: the dialog, the remembered choice, the start-up offer
+// when the output cannot be opened, and ports that come and go.
+#include "ShellTestSupport.h"
+
+#include "playback/FluidSynthBackend.h"
+#include "settings/OutputDialog.h"
+#include "settings/OutputWatch.h"
+#include "settings/SoundSettings.h"
+#include "ui/CommandIds.h"
+#include "ui/Texts.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QTest>
+
+namespace {
+
+using D = COutputDialog;
+
+class OutputDialogTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        QSettings().clear();
+        SetCommandLineMidiOutOptions({});
+        m_previousLister = COutputDialog::SetPortLister([this](std::string& strError) {
+            strError = "no sequencer here";
+            return m_aPorts;
+        });
+    }
+    void TearDown() override {
+        CTemplateDialog::SetModalHook({});
+        COutputDialog::SetPortLister(m_previousLister);
+        ShellTest::TearDown();
+        QSettings().clear();
+        SetCommandLineMidiOutOptions({});
+        SetProgramMidiOutOptions({});
+    }
+
+    // Answers the next dialog with the function, which returns the dialog's result.
+    void AnswerDialog(std::function<int(COutputDialog&)> fn) {
+        CTemplateDialog::SetModalHook([this, fn](CTemplateDialog& d) {
+            ++m_nDialogs;
+            auto* dialog = dynamic_cast<COutputDialog*>(&d);
+            EXPECT_NE(dialog, nullptr);
+            return dialog ? fn(*dialog) : int(QDialog::Rejected);
+        });
+    }
+
+    static QComboBox& Outputs(COutputDialog& d) {
+        return *d.ControlAs<QComboBox>(D::IDC_OUTPUT_LIST);
+    }
+    static QStringList Items(QComboBox& combo) {
+        QStringList items;
+        for (int i = 0; i < combo.count(); ++i)
+            items << combo.itemText(i);
+        return items;
+    }
+    static int Ok(COutputDialog& d) {
+        QTest::mouseClick(d.ControlAs<QPushButton>(IDOK), Qt::LeftButton);
+        return d.result();
+    }
+
+    std::vector<std::string> m_aPorts;
+    MidiPortLister m_previousLister;
+    int m_nDialogs = 0;
+};
+
+} // namespace
+
+TEST_F(OutputDialogTest, ChosenInTheMenuAndRememberedForTheNextStart) {
+    ASSERT_TRUE(Start());
+    m_aPorts = {"Midi Through:Midi Through Port-0 14:0", "Digital Piano:Digital Piano MIDI 1 24:0"};
+
+    // The command sits in the Tools menu of the menu bar.
+    QAction* command = Frame().Action(cmd::ID_SOUND_OUTPUT);
+    ASSERT_NE(command, nullptr);
+    QMenu* tools = nullptr;
+    for (QAction* a : Frame().menuBar()->actions()) {
+        if (a->menu() && a->menu()->actions().contains(command))
+            tools = a->menu();
+    }
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->title(), Text(TextId::MenuTools));
+
+    // First the synthesizer with another volume and a SoundFont of the list.
+    QString chosenSoundFont;
+    AnswerDialog([&](COutputDialog& d) {
+        EXPECT_EQ(Items(Outputs(d)),
+                  QStringList({Text(TextId::SynthName), QString::fromStdString(m_aPorts[0]),
+                               QString::fromStdString(m_aPorts[1])}));
+        EXPECT_EQ(Outputs(d).currentIndex(), 0);
+        EXPECT_TRUE(d.Control(D::IDC_VOLUME)->isEnabled());
+        d.ControlAs<QSlider>(D::IDC_VOLUME)->setValue(80);
+        EXPECT_EQ(d.ControlAs<QLabel>(D::IDC_VOLUME_VALUE)->text(), "80 %");
+        auto* soundFonts = d.ControlAs<QComboBox>(D::IDC_SOUNDFONT);
+        soundFonts->setCurrentIndex(soundFonts->count() - 1);
+        chosenSoundFont = soundFonts->currentData().toString();
+        return Ok(d);
+    });
+    command->trigger();
+    EXPECT_EQ(m_nDialogs, 1);
+    {
+        const QSettings settings;
+        EXPECT_EQ(settings.value("sound/output").toString(), "synth");
+        EXPECT_EQ(settings.value("sound/volume").toInt(), 80);
+        EXPECT_EQ(settings.value("sound/soundfont").toString(), chosenSoundFont);
+    }
+    EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 80);
+
+    // Then the piano: volume and SoundFont greyed, the port remembered without its numbers.
+    AnswerDialog([&](COutputDialog& d) {
+        EXPECT_EQ(d.ControlAs<QSlider>(D::IDC_VOLUME)->value(), 80);
+        Outputs(d).setCurrentIndex(2);
+        EXPECT_FALSE(d.Control(D::IDC_VOLUME)->isEnabled());
+        EXPECT_FALSE(d.Control(D::IDC_SOUNDFONT)->isEnabled());
+        return Ok(d);
+    });
+    command->trigger();
+    EXPECT_EQ(QSettings().value("sound/output").toString(), "Digital Piano:Digital Piano MIDI 1");
+    EXPECT_TRUE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
+
+    // The file on disk holds it, and the next start uses it.
+    QSettings().sync();
+    QFile file(QSettings().fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Digital Piano:Digital Piano MIDI 1"));
+    m_pApp.reset();
+    SetProgramMidiOutOptions({});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "Digital Piano:Digital Piano MIDI 1");
+    EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 80);
+}
+
+TEST_F(OutputDialogTest, CommandLineOptionsWinForTheRunAndAreNotStored) {
+    MidiOutOptions stored;
+    stored.m_strPort = "Digital Piano";
+    stored.m_strSoundFont = "/remembered.sf2";
+    stored.m_nVolume = 65;
+    SaveSoundSettings(stored);
+    MidiOutOptions commandLine;
+    commandLine.m_strPort = "synth";
+    commandLine.m_strAudioFile = "take.wav";
+    SetCommandLineMidiOutOptions(commandLine);
+
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "synth");
+    EXPECT_EQ(ProgramMidiOutOptions().m_strSoundFont, "/remembered.sf2");
+    EXPECT_EQ(ProgramMidiOutOptions().m_strAudioFile, "take.wav");
+    EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 65);
+
+    // Only the volume changes: the command line's synthesizer and audio file are not stored.
+    AnswerDialog([&](COutputDialog& d) {
+        d.ControlAs<QSlider>(D::IDC_VOLUME)->setValue(20);
+        return Ok(d);
+    });
+    Frame().Action(cmd::ID_SOUND_OUTPUT)->trigger();
+    const MidiOutOptions now = LoadSoundSettings();
+    EXPECT_EQ(now.m_strPort, "Digital Piano");
+    EXPECT_EQ(now.m_strSoundFont, "/remembered.sf2");
+    EXPECT_EQ(now.m_nVolume, 20);
+    EXPECT_FALSE(QSettings().contains("sound/audiofile"));
+
+    // A volume that is no number reads as the default.
+    QSettings().setValue("sound/volume", "loud");
+    EXPECT_EQ(LoadSoundSettings().m_nVolume, kDefaultSynthVolume);
+}
+
+TEST_F(OutputDialogTest, AtStartAFailedOutputOffersTheDialog) {
+    // Yes, and an output chosen: the start goes on with it.
+    m_pRecording->m_nFailOpen = 1;
+    m_nextAnswers = {QMessageBox::Yes};
+    AnswerDialog([&](COutputDialog& d) { return Ok(d); });
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(m_boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(m_nDialogs, 1);
+    EXPECT_TRUE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
+    EXPECT_TRUE(Frame().isVisible());
+
+    // No: the program closes as before, without the dialog.
+    m_pApp.reset();
+    m_boxes.clear();
+    m_nDialogs = 0;
+    m_pRecording->m_nFailOpen = 1;
+    m_nextAnswers = {QMessageBox::No};
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_nDialogs, 0);
+
+    // Yes, then Cancel: closes too.
+    m_pApp.reset();
+    m_pRecording->m_nFailOpen = 1;
+    m_nextAnswers = {QMessageBox::Yes};
+    AnswerDialog([&](COutputDialog& d) {
+        d.reject();
+        return d.result();
+    });
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(m_nDialogs, 1);
+}
+
+TEST_F(OutputDialogTest, ARememberedPortThatIsGoneIsShownAsSuchAndAsked) {
+    MidiOutOptions stored;
+    stored.m_strPort = "Digital Piano:Digital Piano MIDI 1";
+    SaveSoundSettings(stored);
+    m_pRecording->m_nFailOpen = 1; // the unplugged piano cannot be opened
+    m_nextAnswers = {QMessageBox::Yes};
+    AnswerDialog([&](COutputDialog& d) {
+        EXPECT_EQ(Outputs(d).currentText(),
+                  Text(TextId::OutputPortMissingFormat).arg("Digital Piano:Digital Piano MIDI 1"));
+        EXPECT_TRUE(d.ControlAs<QLabel>(D::IDC_OUTPUT_PORTS)->text().contains("no sequencer here"));
+        Outputs(d).setCurrentIndex(0);
+        return Ok(d);
+    });
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(QSettings().value("sound/output").toString(), "synth");
+}
+
+TEST_F(OutputDialogTest, RefreshListsPortsPluggedInSinceAndKeepsTheChoice) {
+    ASSERT_TRUE(Start());
+    m_aPorts = {"Midi Through:Midi Through Port-0 14:0"};
+    AnswerDialog([&](COutputDialog& d) {
+        EXPECT_EQ(Outputs(d).count(), 2);
+        EXPECT_EQ(d.ControlAs<QLabel>(D::IDC_OUTPUT_PORTS)->text(),
+                  Text(TextId::OutputPortCountFormat).arg(1));
+        Outputs(d).setCurrentIndex(1);
+
+        // A piano is plugged in and takes the first place.
+        m_aPorts = {"Digital Piano:Digital Piano MIDI 1 24:0",
+                    "Midi Through:Midi Through Port-0 14:0"};
+        QTest::mouseClick(d.ControlAs<QPushButton>(D::IDC_OUTPUT_REFRESH), Qt::LeftButton);
+        EXPECT_EQ(Items(Outputs(d)),
+                  QStringList({Text(TextId::SynthName), QString::fromStdString(m_aPorts[0]),
+                               QString::fromStdString(m_aPorts[1])}));
+        EXPECT_EQ(Outputs(d).currentIndex(), 2); // still Midi Through
+        EXPECT_EQ(d.Choice().m_strPort, "Midi Through:Midi Through Port-0");
+
+        // The chosen port goes away: it stays chosen, marked as not connected.
+        m_aPorts = {"Digital Piano:Digital Piano MIDI 1 24:0"};
+        QTest::mouseClick(d.ControlAs<QPushButton>(D::IDC_OUTPUT_REFRESH), Qt::LeftButton);
+        EXPECT_EQ(Outputs(d).count(), 3);
+        EXPECT_EQ(Outputs(d).currentText(),
+                  Text(TextId::OutputPortMissingFormat).arg("Midi Through:Midi Through Port-0"));
+        d.reject();
+        return d.result();
+    });
+    Frame().Action(cmd::ID_SOUND_OUTPUT)->trigger();
+    EXPECT_EQ(m_nDialogs, 1);
+    EXPECT_FALSE(QSettings().contains("sound/output"));
+}
+
+TEST_F(OutputDialogTest, TestChordSoundsThroughTheChosenOutputAndEndsWithTheDialog) {
+    ASSERT_TRUE(Start());
+    m_pRecording->Clear();
+    AnswerDialog([&](COutputDialog& d) {
+        auto* test = d.ControlAs<QPushButton>(D::IDC_OUTPUT_TEST);
+        EXPECT_TRUE(test->isEnabled());
+        QTest::mouseClick(test, Qt::LeftButton);
+        // Note-ons now, the note-offs when the chord ends or the dialog closes.
+        std::vector<uint32_t> aOn = {PackShortMsg(0xC0, 0, 0)};
+        for (int nKey : kTestChordKeys)
+            aOn.push_back(PackShortMsg(0x90, nKey, 96));
+        EXPECT_EQ(m_pRecording->ShortMessages(), aOn);
+        d.reject();
+        return d.result();
+    });
+    Frame().Action(cmd::ID_SOUND_OUTPUT)->trigger();
+    const std::vector<uint32_t> aSent = m_pRecording->ShortMessages();
+    ASSERT_EQ(aSent.size(), 9u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(aSent[5 + i], PackShortMsg(0x80, kTestChordKeys[i], 0));
+}
+
+TEST_F(OutputDialogTest, AnOutputThatGoesAwayWhilePlayingStopsTheSongAndSaysSo) {
+    ASSERT_TRUE(Start());
+    COutputWatch* watch = Frame().findChild<COutputWatch*>();
+    ASSERT_NE(watch, nullptr);
+    CSequencer& player = *Doc().m_pPlayer;
+    // A long note, so that the song still plays when the output goes.
+    auto pTrack = std::make_unique<CSequencerTrack>(&player);
+    pTrack->m_aEvents = {0x00, 0x90, 60,   0x60, 0x83, 0xFF, 0x7F,
+                         0x80, 60,   0x00, 0x00, 0xFF, 0x2F, 0x00};
+    pTrack->m_uLength = static_cast<uint32_t>(pTrack->m_aEvents.size());
+    pTrack->BuildMeasureTable();
+    player.AddTrack(std::move(pTrack));
+    ASSERT_EQ(player.Start(), 0);
+
+    EXPECT_FALSE(watch->Check()); // all well: the song goes on
+    EXPECT_TRUE(player.IsRunning());
+
+    m_pRecording->m_bLost = true;
+    m_nextAnswers = {QMessageBox::Yes};
+    AnswerDialog([&](COutputDialog& d) {
+        // The device is closed now: OK opens the chosen output again.
+        EXPECT_FALSE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
+        m_pRecording->m_bLost = false;
+        return Ok(d);
+    });
+    EXPECT_TRUE(watch->Check());
+    EXPECT_FALSE(player.IsRunning());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.contains("recorder"));
+    EXPECT_TRUE(m_boxes[0].text.contains("the recording has been cut off"));
+    EXPECT_EQ(m_boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(m_nDialogs, 1);
+    EXPECT_TRUE(player.m_pMidiOut->IsOpen());
+    EXPECT_FALSE(watch->Check());
+}
