@@ -349,7 +349,7 @@ constexpr TextEntry kTexts[] = {
     {TextId::TimeSignatureHasNotes,
      "音符のある小節の拍子は変更できません。先にこの小節の音符を削除してください。"},
     {TextId::TempoCaption, "テンポ"},
-    {TextId::TempoPrompt, "1 分間に打つ四分音符の数を\n10 から 500 の間で入力してください。"},
+    {TextId::TempoPrompt, "1 分間の四分音符の数\n(10 から 500)"},
     {TextId::TempoOutOfRange, "テンポは 10 から 500 の間で指定してください。"},
     {TextId::InstrumentCaption, "音色"},
     {TextId::InstrumentGroup, "楽器"},
