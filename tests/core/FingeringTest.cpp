@@ -1,0 +1,216 @@
+// Suggested fingering: textbook passages, chords, held notes, fixed fingers and the CSV note
+// lists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.h"
+#include "fingering/Fingering.h"
+#include "fingering/FingeringCsv.h"
+
+namespace {
+
+// Single notes of 120 ms every 125 ms (a brisk passage), fingers free unless given.
+std::vector<FingerNote> Passage(const std::vector<int>& pitches, const std::string& fixed = {}) {
+    std::vector<FingerNote> notes;
+    for (size_t i = 0; i < pitches.size(); ++i) {
+        FingerNote n;
+        n.pitch = pitches[i];
+        n.onset = 125.0 * static_cast<double>(i);
+        n.length = 120;
+        if (i < fixed.size() && fixed[i] != '.')
+            n.finger = static_cast<uint8_t>(fixed[i] - '0');
+        notes.push_back(n);
+    }
+    return notes;
+}
+
+std::string Fingers(const std::vector<FingerNote>& notes) {
+    std::string s;
+    for (const FingerNote& n : notes)
+        s += static_cast<char>('0' + n.finger);
+    return s;
+}
+
+const std::vector<int> kCMajorUp2 = {60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 77, 79, 81, 83, 84};
+
+std::vector<int> UpAndDown(std::vector<int> up) {
+    for (int i = static_cast<int>(up.size()) - 2; i >= 0; --i)
+        up.push_back(up[static_cast<size_t>(i)]);
+    return up;
+}
+
+struct TextbookCase {
+    const char* name;
+    int hand;
+    std::vector<int> pitches;
+    const char* fingers;
+};
+
+TEST(FingeringTest, TextbookPassages) {
+    const TextbookCase cases[] = {
+        {"C major, right hand, two octaves up", FINGER_HAND_RIGHT, kCMajorUp2, "123123412312345"},
+        {"C major, right hand, two octaves up and down", FINGER_HAND_RIGHT, UpAndDown(kCMajorUp2),
+         "12312341231234543213214321321"},
+        {"C major, left hand, one octave up and down", FINGER_HAND_LEFT,
+         UpAndDown({48, 50, 52, 53, 55, 57, 59, 60}), "543213212312345"},
+        {"C major broken chord, right hand", FINGER_HAND_RIGHT, UpAndDown({60, 64, 67, 72}),
+         "1235321"},
+        {"C major broken chord, left hand", FINGER_HAND_LEFT, UpAndDown({48, 52, 55, 60}),
+         "5321235"},
+        {"C major arpeggio, right hand",
+         FINGER_HAND_RIGHT,
+         {60, 64, 67, 72, 76, 79, 84},
+         "1231235"},
+        {"Melody with repeated notes, right hand",
+         FINGER_HAND_RIGHT,
+         {64, 64, 65, 67, 67, 65, 64, 62, 60, 60, 62, 64, 64, 62, 62},
+         "334554321123322"},
+        {"Repeated note", FINGER_HAND_RIGHT, {67, 67, 67, 67}, "1111"},
+    };
+    for (const TextbookCase& c : cases) {
+        std::vector<FingerNote> notes = Passage(c.pitches);
+        EXPECT_EQ(SuggestFingering(notes, c.hand), static_cast<int>(c.pitches.size())) << c.name;
+        EXPECT_EQ(Fingers(notes), c.fingers) << c.name;
+    }
+}
+
+TEST(FingeringTest, ChromaticRunKeepsTheThumbOnWhiteKeys) {
+    for (int hand : {FINGER_HAND_RIGHT, FINGER_HAND_LEFT}) {
+        const int base = hand == FINGER_HAND_RIGHT ? 60 : 48;
+        std::vector<int> pitches;
+        for (int p = base; p <= base + 12; ++p)
+            pitches.push_back(p);
+        std::vector<FingerNote> notes = Passage(UpAndDown(pitches));
+        SuggestFingering(notes, hand);
+        for (size_t i = 0; i < notes.size(); ++i) {
+            const int pc = notes[i].pitch % 12;
+            const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+            EXPECT_FALSE(black && notes[i].finger == 1) << "hand " << hand << " note " << i;
+            if (i > 0) {
+                EXPECT_NE(notes[i].finger, notes[i - 1].finger) << "hand " << hand << " " << i;
+            }
+        }
+    }
+}
+
+TEST(FingeringTest, ChordsTakeFingersInPitchOrder) {
+    // A C major triad: 1-3-5 in the right hand, 5-3-1 in the left; the notes may come in any
+    // order.
+    for (int hand : {FINGER_HAND_RIGHT, FINGER_HAND_LEFT}) {
+        const int base = hand == FINGER_HAND_RIGHT ? 60 : 48;
+        std::vector<FingerNote> chord = {
+            {base + 7, 0, 500, 0}, {base, 0, 500, 0}, {base + 4, 0, 500, 0}};
+        EXPECT_EQ(SuggestFingering(chord, hand), 3);
+        const std::string expected = hand == FINGER_HAND_RIGHT ? "513" : "153";
+        EXPECT_EQ(Fingers(chord), expected) << "hand " << hand;
+    }
+}
+
+TEST(FingeringTest, HeldNoteKeepsItsFingerWhileOthersMove) {
+    // The right hand holds C for a whole bar while E, F, G sound above it.
+    std::vector<FingerNote> notes = {
+        {60, 0, 1000, 0}, {64, 0, 250, 0}, {65, 250, 250, 0}, {67, 500, 250, 0}};
+    SuggestFingering(notes, FINGER_HAND_RIGHT);
+    for (size_t i = 1; i < notes.size(); ++i)
+        EXPECT_NE(notes[i].finger, notes[0].finger) << i;
+    EXPECT_LT(notes[1].finger, notes[2].finger);
+    EXPECT_LT(notes[2].finger, notes[3].finger);
+}
+
+TEST(FingeringTest, FixedFingersAreKeptAndTheRestFitsThem) {
+    // Every third finger of the textbook scale given: the others are filled in as the book has
+    // them.
+    const std::string textbook = "12312341231234543213214321321";
+    std::string given = textbook;
+    for (size_t i = 0; i < given.size(); ++i)
+        if (i % 3 != 0)
+            given[i] = '.';
+    std::vector<FingerNote> notes = Passage(UpAndDown(kCMajorUp2), given);
+    EXPECT_EQ(SuggestFingering(notes, FINGER_HAND_RIGHT), 19);
+    EXPECT_EQ(Fingers(notes), textbook);
+
+    // Odd fixed fingers are never changed, even on a chord whose fixed fingers break the pitch
+    // order; the free notes get fingers of their own.
+    std::vector<FingerNote> odd = Passage(kCMajorUp2, "5.5.5");
+    SuggestFingering(odd, FINGER_HAND_RIGHT);
+    EXPECT_EQ(odd[0].finger, 5);
+    EXPECT_EQ(odd[2].finger, 5);
+    EXPECT_EQ(odd[4].finger, 5);
+    EXPECT_NE(odd[1].finger, 5);
+    EXPECT_NE(odd[3].finger, 5);
+    std::vector<FingerNote> chord = {{60, 0, 500, 4}, {64, 0, 500, 2}, {67, 0, 500, 0}};
+    EXPECT_EQ(SuggestFingering(chord, FINGER_HAND_RIGHT), 1);
+    EXPECT_EQ(chord[0].finger, 4);
+    EXPECT_EQ(chord[1].finger, 2);
+    EXPECT_GE(chord[2].finger, 1);
+    EXPECT_LE(chord[2].finger, 5);
+    EXPECT_NE(chord[2].finger, 4);
+    EXPECT_NE(chord[2].finger, 2);
+}
+
+TEST(FingeringTest, EmptyAndFullyFingeredInputs) {
+    std::vector<FingerNote> none;
+    EXPECT_EQ(SuggestFingering(none, FINGER_HAND_RIGHT), 0);
+    std::vector<FingerNote> all = Passage({60, 62, 64}, "135");
+    EXPECT_EQ(SuggestFingering(all, FINGER_HAND_LEFT), 0);
+    EXPECT_EQ(Fingers(all), "135");
+    // A cluster of more keys than fingers still gets a finger on every note.
+    std::vector<FingerNote> cluster;
+    for (int p = 60; p < 67; ++p)
+        cluster.push_back({p, 0, 500, 0});
+    EXPECT_EQ(SuggestFingering(cluster, FINGER_HAND_RIGHT), 7);
+    for (const FingerNote& n : cluster) {
+        EXPECT_GE(n.finger, 1);
+        EXPECT_LE(n.finger, 5);
+    }
+}
+
+TEST(FingeringTest, CsvNoteListsReadSuggestAndWrite) {
+    ScratchDir dir("fingering_csv");
+    const std::string in = (dir.path() / "in.csv").string();
+    {
+        std::ofstream f(in);
+        f << "onset_seconds,offset_seconds,midi_pitch,hand,finger\n"
+             "0.0,0.12,60,0,0\n0.0,0.12,48,1,0\n0.125,0.245,62,0,0\n0.125,0.245,50,1,0\n"
+             "0.25,0.37,64,0,3\n0.25,0.37,52,1,0\n";
+    }
+    std::vector<CsvNote> notes;
+    std::string error;
+    ASSERT_EQ(ReadFingeringCsv(in, notes, error), 0) << error;
+    ASSERT_EQ(notes.size(), 6u);
+    EXPECT_EQ(SuggestCsvFingering(notes, false), 5);
+    EXPECT_EQ(notes[4].finger, 3); // kept
+    for (const CsvNote& n : notes) {
+        EXPECT_GE(n.finger, 1);
+        EXPECT_LE(n.finger, 5);
+    }
+    const std::string out = (dir.path() / "out.csv").string();
+    ASSERT_EQ(WriteFingeringCsv(out, notes), 0);
+    std::vector<CsvNote> back;
+    ASSERT_EQ(ReadFingeringCsv(out, back, error), 0) << error;
+    ASSERT_EQ(back.size(), notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(back[i].pitch, notes[i].pitch);
+        EXPECT_EQ(back[i].hand, notes[i].hand);
+        EXPECT_EQ(back[i].finger, notes[i].finger);
+        EXPECT_NEAR(back[i].onset, notes[i].onset, 1e-6);
+    }
+    // Every finger replaced on request.
+    EXPECT_EQ(SuggestCsvFingering(back, true), 6);
+
+    // A bad row is refused with its number; a missing file is told as such.
+    {
+        std::ofstream f(in);
+        f << "onset_seconds,offset_seconds,midi_pitch,hand,finger\n0.0,0.12,60,0,0\n"
+             "0.1,0.2,60,2,0\n";
+    }
+    EXPECT_EQ(ReadFingeringCsv(in, notes, error), 2);
+    EXPECT_NE(error.find("row 3"), std::string::npos) << error;
+    EXPECT_EQ(ReadFingeringCsv((dir.path() / "missing.csv").string(), notes, error), 1);
+}
+
+} // namespace
