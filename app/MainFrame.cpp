@@ -122,6 +122,10 @@ void CMainFrame::CreateMenus() {
     // The sample command stands on the menu bar itself.
     bar->addAction(CreateAction(cmd::ID_SAMPLE, Text(TextId::MenuSample)));
 
+    QMenu* fingering = bar->addMenu(Text(TextId::MenuFingering));
+    fingering->addAction(
+        CreateAction(cmd::ID_SUGGEST_FINGERING, Text(TextId::MenuSuggestFingering)));
+
     QMenu* help = bar->addMenu(Text(TextId::MenuHelp));
     help->addAction(CreateAction(cmd::ID_HELP_FINDER, Text(TextId::MenuHelpFinder)));
     help->addSeparator();
@@ -357,6 +361,9 @@ void CMainFrame::OnCommand(int nId) {
     case cmd::ID_SAMPLE:
         m_pDoc->OnSampleSong();
         break;
+    case cmd::ID_SUGGEST_FINGERING:
+        OnSuggestFingering();
+        break;
     case cmd::ID_APP_ABOUT:
         OnAbout();
         break;
@@ -390,6 +397,14 @@ void CMainFrame::OnCommand(int nId) {
 
 void CMainFrame::ShowHelp() {
     ShowMessageBox(this, Text(TextId::HelpText), QMessageBox::Information, QMessageBox::Ok);
+}
+
+void CMainFrame::OnSuggestFingering() {
+    const int nFingered = SuggestDocFingering(*m_pDoc);
+    ShowMessageBox(this,
+                   nFingered > 0 ? Text(TextId::FingeringDoneFormat).arg(nFingered)
+                                 : Text(TextId::FingeringNothingToDo),
+                   QMessageBox::Information, QMessageBox::Ok);
 }
 
 void CMainFrame::OnAbout() {

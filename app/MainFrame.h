@@ -76,6 +76,8 @@ private:
     void CreateStatusBar();
     void ShowHelp();
     void OnAbout();
+    // Fills the missing fingers of the song and tells how many notes it fingered.
+    void OnSuggestFingering();
     void ApplyFrameGeometry();
     bool FitPlacedFrame();
 

@@ -137,6 +137,13 @@ void ConfigureParser(QCommandLineParser& parser) {
                        "--import SCORE OUT.mvr"),
         QStringLiteral("SCORE")));
     parser.addOption(QCommandLineOption(
+        QStringLiteral("suggest-fingering"),
+        QStringLiteral("Give every note without a finger a suggested finger and write the "
+                       "result, then exit: --suggest-fingering [--replace-all] IN OUT, where IN "
+                       "and OUT are both song files or both CSV note lists; --replace-all "
+                       "refingers every note"),
+        QStringLiteral("IN")));
+    parser.addOption(QCommandLineOption(
         QStringLiteral("quit-when-shown"),
         QStringLiteral("Print the time at which the main window is shown, then quit "
                        "(start-up time measurement).")));
@@ -149,7 +156,7 @@ int MelvoraMain(int argc, char** argv) {
     if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;
     }
-    // Song tools without a window (--export-midi, --render, --import).
+    // Song tools without a window (--export-midi, --render, --import, --suggest-fingering).
     if (const int nExit = HandleSongCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;
     }

@@ -13,6 +13,7 @@ enum : int {
     ID_FILE_SAVE = 57603,
     ID_FILE_SAVE_AS = 57604,
     ID_SAMPLE_SONG = 32911,
+    ID_SUGGEST_FINGERING = 32912,
 };
 
 // Messages the document shows. The text handed to the host is the finished

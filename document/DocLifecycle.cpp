@@ -63,8 +63,8 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
 }
 
 // Commands the document disables while the keyboard display is on: file new,
-// open, save, save-as, the sample, clef, key and time signature, the measure
-// editing commands and the note-entry tools.
+// open, save, save-as, the sample, the suggested fingering, clef, key and time signature, the
+// measure editing commands and the note-entry tools.
 bool IsEditingCommand(int nId) {
     switch (nId) {
     case ID_FILE_NEW:
@@ -72,6 +72,7 @@ bool IsEditingCommand(int nId) {
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
     case ID_SAMPLE_SONG:
+    case ID_SUGGEST_FINGERING:
     case 256:
     case 257:
     case 258:

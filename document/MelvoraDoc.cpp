@@ -1,5 +1,6 @@
 #include "document/MelvoraDoc.h"
 
+#include "fingering/SongFingering.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
 #include "song/NoteRules.h"
@@ -35,6 +36,21 @@ int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote) {
     DeleteNote(doc.m_song, pNote);
     MarkChanged(doc);
     return 0;
+}
+
+int SuggestDocFingering(CMelvoraDoc& doc) {
+    // The tempo that plays (the sequencer's) tells which notes are quick and which rests long.
+    if (doc.m_pPlayer) {
+        doc.m_song.m_nTempo = doc.m_pPlayer->m_nTempo.load();
+    }
+    const int nFingered = SuggestSongFingering(doc.m_song);
+    if (nFingered > 0) {
+        MarkChanged(doc);
+        if (IDocHost* pHost = doc.GetHost()) {
+            pHost->RepaintView();
+        }
+    }
+    return nFingered;
 }
 
 int DerivePitches(CMelvoraDoc& doc) {

@@ -110,5 +110,8 @@ int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote);
 int DerivePitches(CMelvoraDoc& doc);
 // Frees every note of the measure; marks the document changed when a note was freed. Returns 0.
 int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
+// Gives every note of the song without a finger a suggested one, keeping the fingers set;
+// marks the document changed and repaints when it fingered a note. Returns how many it fingered.
+int SuggestDocFingering(CMelvoraDoc& doc);
 // Compiles the song into the document's sequencer (which must be stopped). Returns 0.
 int Compile(CMelvoraDoc& doc);

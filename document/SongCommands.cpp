@@ -1,5 +1,6 @@
 #include "document/SongCommands.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,8 +10,11 @@
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "document/MelvoraDoc.h"
+#include "fingering/FingeringCsv.h"
+#include "fingering/SongFingering.h"
 #include "import/ScoreImport.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiFileExport.h"
@@ -302,11 +306,83 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     return 0;
 }
 
+namespace {
+
+bool IsCsvPath(const std::string& strPath) {
+    if (strPath.size() < 4) {
+        return false;
+    }
+    std::string ext = strPath.substr(strPath.size() - 4);
+    for (char& c : ext) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ext == ".csv";
+}
+
+} // namespace
+
+int SuggestFingeringCommand(const std::string& strIn, const std::string& strOut, bool bReplaceAll,
+                            std::ostream& out, std::ostream& err) {
+    if (IsCsvPath(strIn) != IsCsvPath(strOut)) {
+        err << "melvora: " << TextUtf8(TextId::FingeringCsvMismatch) << "\n";
+        return 2;
+    }
+    int nFingered = 0;
+    if (IsCsvPath(strIn)) {
+        std::vector<CsvNote> notes;
+        std::string strError;
+        if (ReadFingeringCsv(strIn, notes, strError) != 0) {
+            err << "melvora: " << strError << "\n";
+            return 1;
+        }
+        nFingered = SuggestCsvFingering(notes, bReplaceAll);
+        if (WriteFingeringCsv(strOut, notes, strError) != 0) {
+            err << "melvora: " << strOut << ": " << strError << "\n";
+            return 1;
+        }
+    } else {
+        CMelvoraDoc doc;
+        if (!LoadSong(doc, strIn, err)) {
+            return 1;
+        }
+        nFingered = SuggestSongFingering(doc.m_song, bReplaceAll);
+        CommandLineHost host;
+        doc.SetHost(&host);
+        const bool bSaved = doc.DoSave(strOut);
+        doc.SetHost(nullptr);
+        if (!bSaved) {
+            err << "melvora: " << host.m_strMessage << "\n";
+            return 1;
+        }
+    }
+    out << strOut << ": "
+        << (nFingered > 0 ? FormatText(TextId::FingeringDoneFormat, {std::to_string(nFingered)})
+                          : std::string(TextUtf8(TextId::FingeringNothingToDo)))
+        << "\n";
+    return 0;
+}
+
 int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (argc < 2) {
         return -1;
     }
     const std::string strOption = argv[1];
+    if (strOption == "--suggest-fingering") {
+        bool bReplaceAll = false;
+        std::vector<std::string> paths;
+        for (int i = 2; i < argc; ++i) {
+            if (std::string(argv[i]) == "--replace-all") {
+                bReplaceAll = true;
+            } else {
+                paths.emplace_back(argv[i]);
+            }
+        }
+        if (paths.size() != 2) {
+            err << TextUtf8(TextId::SuggestFingeringUsage) << "\n";
+            return 2;
+        }
+        return SuggestFingeringCommand(paths[0], paths[1], bReplaceAll, out, err);
+    }
     if (strOption != "--export-midi" && strOption != "--render" && strOption != "--import") {
         return -1;
     }

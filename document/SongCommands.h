@@ -3,6 +3,9 @@
 //   melvora --render SONG OUT.wav        the song played by the sequencer into the
 //                                        embedded synthesizer, offline, as a WAV file
 //   melvora --import SCORE OUT.mvr       a MusicXML score or MIDI file as a song file
+//   melvora --suggest-fingering [--replace-all] IN OUT
+//                                        fingers for the notes without one, song file to
+//                                        song file or CSV note list to CSV note list
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,12 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
 int ImportCommand(const std::string& strScore, const std::string& strOut, std::ostream& out,
                   std::ostream& err);
 
-// Command-line hook for main(): handles --export-midi, --render and --import. Returns -1
-// when argv holds none of them, otherwise the exit code.
+// Fills the missing fingers (replaceAll: all fingers) of the song file or CSV note list IN and
+// writes the result to OUT, of the same kind. Tells the number of notes fingered on out.
+// Returns 0, 1 with a message on err, or 2 when IN and OUT are not of the same kind.
+int SuggestFingeringCommand(const std::string& strIn, const std::string& strOut, bool bReplaceAll,
+                            std::ostream& out, std::ostream& err);
+
+// Command-line hook for main(): handles --export-midi, --render, --import and
+// --suggest-fingering. Returns -1 when argv holds none of them, otherwise the exit code.
 int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -115,6 +115,11 @@ PairSpan SpanOf(int fa, int posA, int fb, int posB) {
     return {&kSpans[fb][fa], posA - posB};
 }
 
+// How far a span lies outside the range lo..hi.
+int Beyond(int d, int lo, int hi) {
+    return d > hi ? d - hi : (d < lo ? lo - d : 0);
+}
+
 // Cost of playing key b with finger fb right after key a with finger fa.
 double StepCost(int fa, const Key& a, int fb, const Key& b) {
     if (fa == fb)
@@ -123,18 +128,11 @@ double StepCost(int fa, const Key& a, int fb, const Key& b) {
     const FingerSpan& s = *ps.span;
     const int d = ps.d;
     const bool thumb = fa == 1 || fb == 1;
-    double cost = 0;
-    // Stretch beyond the comfortable span.
-    if (d > s.maxComf)
-        cost += 2.0 * (d - s.maxComf);
-    else if (d < s.minComf)
-        cost += 2.0 * (s.minComf - d);
-    // Beyond the practical span the hand must jump.
-    if (d > s.maxPrac)
-        cost += 2.0 * (d - s.maxPrac);
-    else if (d < s.minPrac)
-        cost += 2.0 * (s.minPrac - d);
+    // Stretch beyond the comfortable span, and more beyond the practical one: a jump.
+    double cost = 2.0 * Beyond(d, s.minComf, s.maxComf) + 2.0 * Beyond(d, s.minPrac, s.maxPrac);
     const bool crossing = thumb && d < 0;
+    const Key& thumbKey = fa == 1 ? a : b;
+    const Key& fingerKey = fa == 1 ? b : a;
     // Spans that are smaller or larger than relaxed.
     if (crossing) {
         // The thumb passing under the hand or a finger crossing over it: one change of hand
@@ -144,8 +142,6 @@ double StepCost(int fa, const Key& a, int fb, const Key& b) {
     } else if (d < s.minRel) {
         // A long finger on a black key sits in front of the thumb on the white key beside it:
         // the hand is not cramped.
-        const Key& thumbKey = fa == 1 ? a : b;
-        const Key& fingerKey = fa == 1 ? b : a;
         const bool tucked = thumb && fingerKey.black && !thumbKey.black;
         cost += (thumb ? (tucked ? kTuckedSmallSpan : 1.0) : kSmallSpanFingers) * (s.minRel - d);
     } else if (d > s.maxRel)
@@ -166,8 +162,6 @@ double StepCost(int fa, const Key& a, int fb, const Key& b) {
         cost += kBlackBesideWhite;
     // Thumb passing under or a finger crossing over the thumb.
     if (crossing) {
-        const Key& thumbKey = fa == 1 ? a : b;
-        const Key& fingerKey = fa == 1 ? b : a;
         if (thumbKey.black == fingerKey.black)
             cost += kCrossSameLevel;
         else if (fingerKey.black && -d == 1)
@@ -187,20 +181,8 @@ double ChordPairCost(int fa, const Key& a, int fb, const Key& b) {
     const int d = ps.d;
     if (d < 0 || (d == 0 && a.pos != b.pos))
         return 30.0; // fingers out of order
-    double cost = 0;
-    if (d > s.maxComf)
-        cost += 2.0 * (d - s.maxComf);
-    else if (d < s.minComf)
-        cost += 2.0 * (s.minComf - d);
-    if (d > s.maxPrac)
-        cost += 10.0 * (d - s.maxPrac);
-    else if (d < s.minPrac)
-        cost += 10.0 * (s.minPrac - d);
-    if (d < s.minRel)
-        cost += s.minRel - d;
-    else if (d > s.maxRel)
-        cost += d - s.maxRel;
-    return cost;
+    double cost = 2.0 * Beyond(d, s.minComf, s.maxComf) + 10.0 * Beyond(d, s.minPrac, s.maxPrac);
+    return cost + Beyond(d, s.minRel, s.maxRel);
 }
 
 // Cost of a finger on a key by itself.
@@ -224,12 +206,11 @@ double TripleCost(int f1, const Key& k1, int f2, const Key& k2, int f3, const Ke
         f1 == f3 ? PairSpan{&same, std::abs(k3.pos - k1.pos)} : SpanOf(f1, k1.pos, f3, k3.pos);
     const FingerSpan& s = *ps.span;
     const int d = ps.d;
-    if (d > s.maxComf || d < s.minComf) {
+    if (const int size = Beyond(d, s.minComf, s.maxComf); size > 0) {
         const bool between =
             (k2.pos > k1.pos && k2.pos < k3.pos) || (k2.pos < k1.pos && k2.pos > k3.pos);
-        const bool full = f2 == 1 && between && (d > s.maxPrac || d < s.minPrac);
-        cost += kPositionChange * (full ? 2.0 : 1.0);
-        cost += kPositionSize * (d > s.maxComf ? d - s.maxComf : s.minComf - d);
+        const bool full = f2 == 1 && between && Beyond(d, s.minPrac, s.maxPrac) > 0;
+        cost += kPositionChange * (full ? 2.0 : 1.0) + kPositionSize * size;
     }
     return cost;
 }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <span>
 #include <sstream>
 
 #include "fingering/Fingering.h"
+#include "song/FileAccess.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -41,11 +43,13 @@ std::string Trim(const std::string& s) {
 } // namespace
 
 int ReadFingeringCsv(const std::string& path, std::vector<CsvNote>& notes, std::string& sError) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        sError = path + ": cannot be read";
+    std::vector<uint8_t> bytes;
+    std::string readError;
+    if (ReadWholeFile(path, bytes, readError) != FileReadResult::Ok) {
+        sError = path + ": " + readError;
         return 1;
     }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::vector<CsvNote> read;
     std::string line;
     int row = 0;
@@ -68,7 +72,8 @@ int ReadFingeringCsv(const std::string& path, std::vector<CsvNote>& notes, std::
             !ParseDouble(fields[1], note.offset) || !ParseInt(fields[2], 0, 127, pitch) ||
             !ParseInt(fields[3], 0, 1, hand) || !ParseInt(fields[4], 0, 5, finger) ||
             note.onset < 0 || note.offset < note.onset) {
-            sError = path + ": row " + std::to_string(row) + " is not a note";
+            sError =
+                path + ": " + FormatText(TextId::FingeringCsvBadRowFormat, {std::to_string(row)});
             return 2;
         }
         note.pitch = static_cast<int32_t>(pitch);
@@ -76,24 +81,22 @@ int ReadFingeringCsv(const std::string& path, std::vector<CsvNote>& notes, std::
         note.finger = static_cast<uint8_t>(finger);
         read.push_back(note);
     }
-    if (in.bad()) {
-        sError = path + ": cannot be read";
-        return 1;
-    }
     notes = std::move(read);
     return 0;
 }
 
-int WriteFingeringCsv(const std::string& path, const std::vector<CsvNote>& notes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 1;
-    bool ok = std::fputs("onset_seconds,offset_seconds,midi_pitch,hand,finger\n", f) >= 0;
-    for (const CsvNote& n : notes)
-        ok = ok && std::fprintf(f, "%.6f,%.6f,%d,%d,%d\n", n.onset, n.offset, n.pitch, n.hand,
-                                n.finger) > 0;
-    ok = (std::fclose(f) == 0) && ok;
-    return ok ? 0 : 1;
+int WriteFingeringCsv(const std::string& path, const std::vector<CsvNote>& notes,
+                      std::string& sError) {
+    std::string text = "onset_seconds,offset_seconds,midi_pitch,hand,finger\n";
+    char row[128];
+    for (const CsvNote& n : notes) {
+        std::snprintf(row, sizeof row, "%.6f,%.6f,%d,%d,%d\n", n.onset, n.offset, n.pitch, n.hand,
+                      n.finger);
+        text += row;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    return WriteFileAtomically(path, std::span<const uint8_t>(bytes, text.size()), sError) == 0 ? 0
+                                                                                                : 1;
 }
 
 int SuggestCsvFingering(std::vector<CsvNote>& notes, bool replaceAll) {

@@ -19,8 +19,10 @@ struct CsvNote {
 // valid note; then sError names the file's problem (the row number for a bad row).
 int ReadFingeringCsv(const std::string& path, std::vector<CsvNote>& notes, std::string& sError);
 
-// Writes a note list with its header row. Returns 0, or 1 when the file cannot be written.
-int WriteFingeringCsv(const std::string& path, const std::vector<CsvNote>& notes);
+// Writes a note list with its header row, replacing the file only once it is complete. Returns
+// 0, or 1 when the file cannot be written (sError tells why).
+int WriteFingeringCsv(const std::string& path, const std::vector<CsvNote>& notes,
+                      std::string& sError);
 
 // Fills the missing fingers of both hands of a note list (replaceAll: every finger). Returns the
 // number of notes fingered.

@@ -83,6 +83,7 @@ enum class TextId {
     TipViewStatusBar,
     PromptSample,
     TipSample,
+    PromptSuggestFingering,
     PromptPlay,
     TipPlay,
     PromptPlayRange,
@@ -164,6 +165,15 @@ enum class TextId {
     ExportMidiUsage,
     RenderUsage,
     RenderFiguresFormat,
+    // Suggested fingering: command line and menu command
+    SuggestFingeringUsage,
+    FingeringCsvMismatch,
+    FingeringCsvBadRowFormat,
+    FingeringDoneFormat,
+    FingeringNothingToDo,
+    MenuFingering,
+    MenuSuggestFingering,
+    TipSuggestFingering,
     // Embedded synthesizer
     SynthName,
     SoundFontNotFoundFormat,

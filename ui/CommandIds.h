@@ -55,6 +55,9 @@ constexpr int ID_LAST_TOOL = 276;
 // Load the built-in sample song (a command on the menu bar itself).
 constexpr int ID_SAMPLE = 32911;
 
+// Fill the missing fingers of the whole song (the fingering menu).
+constexpr int ID_SUGGEST_FINGERING = 32912;
+
 // Status-bar indicator panes.
 constexpr int ID_INDICATOR_KANA = 59142;
 constexpr int ID_INDICATOR_CAPS = 59137;

@@ -39,6 +39,7 @@ constexpr CommandTexts kCommandTexts[] = {
     {cmd::ID_VIEW_TOOLBAR, TextId::PromptViewToolbar, TextId::TipViewToolbar},
     {cmd::ID_VIEW_STATUS_BAR, TextId::PromptViewStatusBar, TextId::TipViewStatusBar},
     {cmd::ID_SAMPLE, TextId::PromptSample, TextId::TipSample},
+    {cmd::ID_SUGGEST_FINGERING, TextId::PromptSuggestFingering, TextId::TipSuggestFingering},
     {cmd::ID_PLAY, TextId::PromptPlay, TextId::TipPlay},
     {cmd::ID_PLAY_RANGE, TextId::PromptPlayRange, TextId::TipPlayRange},
     {cmd::ID_PLAY_LIST, TextId::PromptPlayList, TextId::TipPlayList},

@@ -4,12 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ScratchDir.h"
+#include "document/SampleSong.h"
+#include "document/SongCommands.h"
 #include "fingering/Fingering.h"
 #include "fingering/FingeringCsv.h"
+#include "fingering/SongFingering.h"
+#include "song/FileAccess.h"
+#include "song/SongFile.h"
+#include "song/SongModel.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -189,7 +197,7 @@ TEST(FingeringTest, CsvNoteListsReadSuggestAndWrite) {
         EXPECT_LE(n.finger, 5);
     }
     const std::string out = (dir.path() / "out.csv").string();
-    ASSERT_EQ(WriteFingeringCsv(out, notes), 0);
+    ASSERT_EQ(WriteFingeringCsv(out, notes, error), 0) << error;
     std::vector<CsvNote> back;
     ASSERT_EQ(ReadFingeringCsv(out, back, error), 0) << error;
     ASSERT_EQ(back.size(), notes.size());
@@ -209,8 +217,151 @@ TEST(FingeringTest, CsvNoteListsReadSuggestAndWrite) {
              "0.1,0.2,60,2,0\n";
     }
     EXPECT_EQ(ReadFingeringCsv(in, notes, error), 2);
-    EXPECT_NE(error.find("row 3"), std::string::npos) << error;
+    EXPECT_NE(error.find(FormatText(TextId::FingeringCsvBadRowFormat, {"3"})), std::string::npos)
+        << error;
     EXPECT_EQ(ReadFingeringCsv((dir.path() / "missing.csv").string(), notes, error), 1);
+}
+
+} // namespace
+
+namespace {
+
+NoteRec* AddNote(MeasureRec* m, int pitch, int onset, int length, int hand, int finger = 0,
+                 int linkNo = 0) {
+    auto* n = new NoteRec{};
+    n->pitch = pitch;
+    n->onset = onset;
+    n->length = length;
+    n->hand = static_cast<uint8_t>(hand);
+    n->finger = static_cast<uint8_t>(finger);
+    n->linkNo = static_cast<int8_t>(linkNo);
+    AppendNote(m, n);
+    return n;
+}
+
+TEST(FingeringTest, SongFingeringKeepsFingersAndTiesFollowTheirNote) {
+    // Two 4/4 measures: the right hand runs C D E F | G tied over the bar line into G, the left
+    // hand holds a C major chord; one finger is set by the user.
+    CSong song;
+    AppendMeasure(song);
+    AppendMeasure(song);
+    MeasureRec* m1 = song.m_pFirstMeasure;
+    MeasureRec* m2 = m1->next;
+    std::vector<NoteRec*> right;
+    for (int i = 0; i < 3; ++i)
+        right.push_back(AddNote(m1, 60 + 2 * i, 36 * i, 36, 0));
+    NoteRec* f = AddNote(m1, 65, 108, 36, 0, 4); // the user's finger
+    NoteRec* g = AddNote(m1, 67, 144, 144, 0, 0, 1);
+    NoteRec* tied = AddNote(m2, 67, 0, 72, 0, 0, -1);
+    NoteRec* after = AddNote(m2, 65, 72, 72, 0);
+    std::vector<NoteRec*> chord = {AddNote(m1, 48, 0, 288, 1), AddNote(m1, 52, 0, 288, 1),
+                                   AddNote(m1, 55, 0, 288, 1)};
+    EXPECT_EQ(CountNotesWithoutFinger(song), 9);
+
+    EXPECT_EQ(SuggestSongFingering(song), 9);
+    EXPECT_EQ(CountNotesWithoutFinger(song), 0);
+    EXPECT_EQ(f->finger, 4);
+    EXPECT_EQ(tied->finger, g->finger);
+    EXPECT_LT(right[0]->finger, right[1]->finger);
+    EXPECT_LT(right[1]->finger, right[2]->finger);
+    EXPECT_LT(right[2]->finger, f->finger);
+    EXPECT_NE(after->finger, g->finger);
+    EXPECT_EQ(chord[0]->finger, 5);
+    EXPECT_EQ(chord[1]->finger, 3);
+    EXPECT_EQ(chord[2]->finger, 1);
+
+    // Nothing left to finger; refingering everything may change the user's finger.
+    EXPECT_EQ(SuggestSongFingering(song), 0);
+    EXPECT_EQ(SuggestSongFingering(song, true), 10);
+    EXPECT_EQ(tied->finger, g->finger);
+}
+
+} // namespace
+
+namespace {
+
+// The built-in minuet as a file, with its fingers (all, or none but those of the first
+// measure).
+std::string WriteMinuet(const ScratchDir& dir, const char* name, bool bKeepFingers) {
+    CSong song;
+    EXPECT_EQ(ReadSongFile(SampleSongBytes(), song), SongReadResult::Ok);
+    if (!bKeepFingers)
+        for (MeasureRec* m = song.m_pFirstMeasure->next; m; m = m->next)
+            for (NoteRec* p = m->firstNote; p; p = p->next)
+                p->finger = 0;
+    CArchiveWriter ar;
+    WriteSongFile(ar, song);
+    std::string error;
+    EXPECT_EQ(WriteFileAtomically(dir.File(name), ar.Bytes(), error), 0) << error;
+    return dir.File(name);
+}
+
+CSong ReadSong(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_EQ(ReadWholeFile(path, bytes, error), FileReadResult::Ok) << error;
+    CSong song;
+    EXPECT_EQ(ReadSongFile(bytes, song), SongReadResult::Ok);
+    return song;
+}
+
+std::vector<int> AllFingers(const CSong& song) {
+    std::vector<int> fingers;
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next)
+        for (const NoteRec* p = m->firstNote; p; p = p->next)
+            fingers.push_back(p->finger);
+    return fingers;
+}
+
+int RunCommand(std::vector<std::string> args, std::string* pOut = nullptr) {
+    args.insert(args.begin(), "melvora");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    std::ostringstream out, err;
+    const int nExit = HandleSongCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    if (pOut)
+        *pOut = out.str() + err.str();
+    return nExit;
+}
+
+TEST(FingeringCommandTest, SongFilesRoundTripThroughTheCommandLine) {
+    ScratchDir dir("fingering_cli");
+    const std::string in = WriteMinuet(dir, "in.mvr", false);
+    const CSong before = ReadSong(in);
+    const std::string out = dir.File("out.mvr");
+    std::string said;
+    ASSERT_EQ(RunCommand({"--suggest-fingering", in, out}, &said), 0) << said;
+    const int nMissing = CountNotesWithoutFinger(before);
+    EXPECT_NE(said.find(FormatText(TextId::FingeringDoneFormat, {std::to_string(nMissing)})),
+              std::string::npos)
+        << said;
+    const CSong after = ReadSong(out);
+    EXPECT_EQ(CountNotesWithoutFinger(after), 0);
+    const std::vector<int> a = AllFingers(before), b = AllFingers(after);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != 0) {
+            EXPECT_EQ(b[i], a[i]) << "note " << i;
+        }
+    }
+
+    // The fully fingered original: nothing to do without --replace-all, all notes with it.
+    const std::string full = WriteMinuet(dir, "full.mvr", true);
+    ASSERT_EQ(RunCommand({"--suggest-fingering", full, dir.File("same.mvr")}, &said), 0);
+    EXPECT_EQ(AllFingers(ReadSong(dir.File("same.mvr"))), AllFingers(ReadSong(full)));
+    ASSERT_EQ(
+        RunCommand({"--suggest-fingering", "--replace-all", full, dir.File("all.mvr")}, &said), 0);
+    EXPECT_NE(said.find(FormatText(TextId::FingeringDoneFormat,
+                                   {std::to_string(SAMPLE_SONG_NOTE_COUNT)})),
+              std::string::npos)
+        << said;
+
+    // Wrong use and unreadable input.
+    EXPECT_EQ(RunCommand({"--suggest-fingering", in}), 2);
+    EXPECT_EQ(RunCommand({"--suggest-fingering", in, dir.File("out.csv")}), 2);
+    EXPECT_EQ(RunCommand({"--suggest-fingering", dir.File("missing.mvr"), out}), 1);
+    EXPECT_EQ(RunCommand({"--suggest-fingering", dir.File("missing.csv"), dir.File("o.csv")}), 1);
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST_F(ShellTest, StartsWithBarsMenusAndANewSong) {
     for (QAction* a : frame.menuBar()->actions()) {
         titles << a->text();
     }
-    EXPECT_EQ(titles, QStringList({"ﾌｧｲﾙ(&F)", "表示(&V)", "ｻﾝﾌﾟﾙ(&S)", "ﾍﾙﾌﾟ(&H)"}));
+    EXPECT_EQ(titles, QStringList({"ﾌｧｲﾙ(&F)", "表示(&V)", "ｻﾝﾌﾟﾙ(&S)", "運指(&G)", "ﾍﾙﾌﾟ(&H)"}));
     EXPECT_EQ(frame.menuBar()->actions()[2]->data().toInt(), cmd::ID_SAMPLE);
     EXPECT_EQ(frame.Action(cmd::ID_FILE_OPEN)->text(), "開く(&O)...\tCtrl+O");
     EXPECT_EQ(frame.Action(cmd::ID_APP_EXIT)->text(), "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)");
@@ -340,8 +340,8 @@ TEST_F(ShellTest, KeyboardDisplayRestartsPlaybackAtTheChosenMeasure) {
 
 TEST_F(ShellTest, EditingCommandsAreGreyedWhileTheKeyboardIsShown) {
     ASSERT_TRUE(Start());
-    const std::vector<int> editing = {57600, 57601, 57603, 57604, 32911, 256, 257, 258,
-                                      261,   262,   263,   264,   265,   266, 270, 276};
+    const std::vector<int> editing = {57600, 57601, 57603, 57604, 32911, 32912, 256, 257, 258,
+                                      261,   262,   263,   264,   265,   266,   270, 276};
     const std::vector<int> always = {250, 251, 252, 253, 254, 255, 259, 260, 57664, 57665};
     for (int id : editing) {
         EXPECT_TRUE(Frame().Action(id)->isEnabled()) << id;
