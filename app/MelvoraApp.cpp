@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "document/MelvoraDoc.h"
+#include "document/Recovery.h"
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
@@ -14,13 +15,40 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 
-CMelvoraApp::CMelvoraApp(QString lockPath) : m_lock(std::move(lockPath)) {}
+namespace {
+
+// SIGTERM and SIGHUP reach the UI thread through a pipe: the handler only writes a byte, which
+// is all a signal handler may safely do; the notifier then runs on the event loop.
+int g_aEndSignalPipe[2] = {-1, -1};
+struct sigaction g_oldSigTerm, g_oldSigHup;
+
+void OnEndSignalHandler(int) {
+    const int nSavedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_aEndSignalPipe[1], &byte, 1);
+    errno = nSavedErrno;
+}
+
+constexpr int kRecoveryIntervalMs = 30000;
+
+} // namespace
+
+CMelvoraApp::CMelvoraApp(QString lockPath, QString recoveryFolder)
+    : m_lock(std::move(lockPath)),
+      m_pRecovery(std::make_unique<CRecoveryWriter>(
+          recoveryFolder.isEmpty() ? RecoveryFolder()
+                                   : QFile::encodeName(recoveryFolder).toStdString())) {}
 
 CMelvoraApp::~CMelvoraApp() {
     ExitInstance();
@@ -64,10 +92,94 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
     }
     m_pFrame->show();
     m_pFrame->View()->InvalidateErase();
+    OfferRecovery();
+
+    m_pRecoveryTimer = std::make_unique<QTimer>();
+    QObject::connect(m_pRecoveryTimer.get(), &QTimer::timeout, [this] { SaveRecovery(); });
+    m_pRecoveryTimer->start(kRecoveryIntervalMs);
+    if (g_aEndSignalPipe[0] >= 0 || ::pipe2(g_aEndSignalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_pSignalNotifier =
+            std::make_unique<QSocketNotifier>(g_aEndSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_pSignalNotifier.get(), &QSocketNotifier::activated,
+                         [this] { OnEndSignal(); });
+        struct sigaction action {};
+        action.sa_handler = OnEndSignalHandler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &g_oldSigTerm);
+        ::sigaction(SIGHUP, &action, &g_oldSigHup);
+    }
     return true;
 }
 
+void CMelvoraApp::OfferRecovery() {
+    const std::optional<RecoverySnapshot> snapshot = FindRecovery(m_pRecovery->Folder());
+    if (!snapshot) {
+        return;
+    }
+    const QString strTitle = snapshot->strTitle.empty()
+                                 ? Text(TextId::UntitledTitle)
+                                 : QString::fromStdString(snapshot->strTitle);
+    const QString strWhere =
+        snapshot->strPathName.empty()
+            ? QString()
+            : QFile::decodeName(QByteArray::fromStdString(snapshot->strPathName));
+    if (ShowMessageBox(m_pFrame.get(), Text(TextId::RecoveryQuestionFormat).arg(strTitle, strWhere),
+                       QMessageBox::Question,
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+        m_pDoc->RestoreRecovery(*snapshot)) {
+        m_bRecoveryWritten = true; // kept until the song is saved or the program ends cleanly
+        return;
+    }
+    m_pRecovery->Remove();
+}
+
+void CMelvoraApp::SetRecoveryIntervalMs(int nMs) {
+    if (m_pRecoveryTimer) {
+        m_pRecoveryTimer->start(nMs);
+    }
+}
+
+void CMelvoraApp::SaveRecovery() {
+    if (!m_pDoc) {
+        return;
+    }
+    if (m_pDoc->IsModified()) {
+        // Taken on the UI thread (a copy of the song in memory), written on the writer's thread.
+        m_pRecovery->Submit(m_pDoc->MakeRecoverySnapshot());
+        m_bRecoveryWritten = true;
+    } else if (m_bRecoveryWritten) {
+        m_pRecovery->Remove();
+        m_bRecoveryWritten = false;
+    }
+}
+
+void CMelvoraApp::OnEndSignal() {
+    char aBytes[16];
+    while (::read(g_aEndSignalPipe[0], aBytes, sizeof aBytes) > 0) {
+    }
+    // The session ends: no question can be asked. The modified song goes to the recovery file
+    // now, and the program ends keeping it.
+    if (m_pDoc && m_pDoc->IsModified()) {
+        m_pRecovery->WriteNow(m_pDoc->MakeRecoverySnapshot());
+        m_bRecoveryWritten = false; // kept: not removed at the exit
+    }
+    m_bEndRequested = true;
+    QCoreApplication::exit(0);
+}
+
 int CMelvoraApp::ExitInstance() {
+    if (m_pSignalNotifier) {
+        ::sigaction(SIGTERM, &g_oldSigTerm, nullptr);
+        ::sigaction(SIGHUP, &g_oldSigHup, nullptr);
+        m_pSignalNotifier.reset();
+    }
+    m_pRecoveryTimer.reset();
+    // A clean end: the song was saved or its changes were given up.
+    if (m_bRecoveryWritten && !m_bEndRequested) {
+        m_pRecovery->Remove();
+        m_bRecoveryWritten = false;
+    }
     m_pFrame.reset();
     m_pDoc.reset();
     m_lock.Unlock();

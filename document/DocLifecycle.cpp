@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/MelvoraDoc.h"
+#include "document/Recovery.h"
 #include "document/SampleSong.h"
 #include "import/ScoreImport.h"
 #include "playback/Sequencer.h"
@@ -283,6 +284,34 @@ std::vector<uint8_t> CMelvoraDoc::SerializeSong() {
     CArchiveWriter ar;
     WriteSongFile(ar, m_song);
     return std::move(ar.Bytes());
+}
+
+RecoverySnapshot CMelvoraDoc::MakeRecoverySnapshot() {
+    RecoverySnapshot snapshot;
+    snapshot.strPathName = m_strPathName;
+    snapshot.strTitle = m_strTitle;
+    snapshot.bLegacyFile = m_song.m_bLegacyFile;
+    snapshot.song = SerializeSong();
+    return snapshot;
+}
+
+bool CMelvoraDoc::RestoreRecovery(const RecoverySnapshot& snapshot) {
+    CSong song;
+    if (ReadSongFile(snapshot.song, song) != SongReadResult::Ok) {
+        return false;
+    }
+    song.m_bLegacyFile = snapshot.bLegacyFile;
+    AdoptSong(std::move(song));
+    ResetEditingState();
+    m_strPathName = snapshot.strPathName;
+    m_strTitle = snapshot.strTitle;
+    m_bModified = true;
+    if (m_pHost) {
+        m_pHost->SetMeasureBarRange(1, CountMeasures(m_song), 1);
+        m_pHost->RepaintView();
+    }
+    StateChanged();
+    return true;
 }
 
 bool CMelvoraDoc::DoSave(const std::string& strPath) {

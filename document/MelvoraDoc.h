@@ -11,6 +11,7 @@
 #include "song/SongModel.h"
 
 class CSequencer;
+struct RecoverySnapshot;
 
 class CMelvoraDoc {
 public:
@@ -62,6 +63,12 @@ public:
     // The whole song in the current file layout, with the tempo of the sequencer and the
     // program-wide octave shift (taken into the song first).
     std::vector<uint8_t> SerializeSong();
+    // The modified song as the recovery file keeps it (after a crash it can be restored).
+    RecoverySnapshot MakeRecoverySnapshot();
+    // Replaces the song by a recovered one, under its original file name and title and marked
+    // modified (nothing has been saved yet). False, leaving the song as it was, when the
+    // snapshot holds no readable song.
+    bool RestoreRecovery(const RecoverySnapshot& snapshot);
 
     // Measure editing (arguments are measure numbers the command has checked). Each ends with
     // measure 1 as the current measure, the song modified and due for compiling. Return 0.

@@ -157,6 +157,9 @@ constexpr TextEntry kTexts[] = {
     {TextId::DocSampleQuestion, "サンプル曲を読み込みますか?"},
     {TextId::DocSampleDamaged,
      "サンプル曲が壊れているため、読み込めません。新しい曲を開始します。"},
+    {TextId::RecoveryQuestionFormat,
+     "前回の終了時に保存されていなかった曲「%1」の変更が残っています。\n%2\n"
+     "この変更を復元しますか? (「いいえ」を選ぶと、残っている変更は破棄されます。)"},
     {TextId::UntitledTitle, "無題"},
     {TextId::SampleSongTitle, "サンプル曲 - メヌエット ト長調"},
     {TextId::SongFileFilter, "Melvora 曲ファイル (*.mvr *.mvl);;すべてのファイル (*)"},

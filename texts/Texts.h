@@ -147,6 +147,7 @@ enum class TextId {
     DocLegacySaveQuestion,
     DocSampleQuestion,
     DocSampleDamaged,
+    RecoveryQuestionFormat,
     UntitledTitle,
     SampleSongTitle,
     SongFileFilter,

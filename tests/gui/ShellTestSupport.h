@@ -34,7 +34,7 @@ protected:
 
     // Starts the program; false when start-up failed.
     bool Start(const QString& file = {}) {
-        m_pApp = std::make_unique<CMelvoraApp>(LockPath());
+        m_pApp = std::make_unique<CMelvoraApp>(LockPath(), RecoveryFolder());
         m_pApp->SetBeforeCreateHook([this](CMelvoraDoc& doc) {
             if (doc.m_pPlayer) {
                 doc.m_pPlayer->m_pMidiOut->m_fnCreateBackend = MakeRecorderFactory(m_pRecording);
@@ -46,6 +46,10 @@ protected:
     QString LockPath() const {
         return m_strLockPath.isEmpty() ? m_dir.filePath(QStringLiteral("melvora.lock"))
                                        : m_strLockPath;
+    }
+    QString RecoveryFolder() const {
+        return m_strRecoveryFolder.isEmpty() ? m_dir.filePath(QStringLiteral("state"))
+                                             : m_strRecoveryFolder;
     }
     CMainFrame& Frame() { return *m_pApp->MainFrame(); }
     CMelvoraDoc& Doc() { return *m_pApp->Document(); }
@@ -60,6 +64,7 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_strLockPath; // when set, the lock file used instead of the private default
+    QString m_strRecoveryFolder; // when set, the recovery folder instead of the private default
     std::shared_ptr<CMidiRecording> m_pRecording;
     std::unique_ptr<CMelvoraApp> m_pApp;
     std::vector<MessageBoxRequest> m_boxes;
