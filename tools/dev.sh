@@ -2,7 +2,10 @@
 # Melvora developer entry point.
 #   bash tools/dev.sh run [SONG]   install what is missing, build a Release build, start melvora
 #   bash tools/dev.sh test         install what is missing, build and run every test
-#                                  (Release, AddressSanitizer+UBSan, ThreadSanitizer for the core)
+#                                  (Release, AddressSanitizer+UBSan, ThreadSanitizer for the
+#                                  sequencer, the MIDI output and playback on real threads)
+#   bash tools/dev.sh fuzz [SECONDS] build the libFuzzer targets with clang and run each for
+#                                  SECONDS (default 60); new crashes land in build/fuzz/artifacts
 #   bash tools/dev.sh setup        only install the Debian packages
 set -euo pipefail
 
@@ -115,23 +118,58 @@ cmd_test() {
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_ctest "$root/build/asan" || status=1
 
-    echo "== ThreadSanitizer build and sequencer tests"
+    echo "== ThreadSanitizer build: sequencer and MIDI output tests, playback on real threads"
     configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=thread
-    build "$root/build/tsan" --target core_tests
+    build "$root/build/tsan" --target core_tests gui_thread_tests
     TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
-        run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut)' || status=1
+        run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut|PlaybackThreads)' || status=1
 
     # One closing line over the three runs.
     echo "all runs: $passed_total passed, $failed_total failed"
     return $status
 }
 
+# Fuzzing needs clang and its libFuzzer runtime; installed only for this command.
+fuzz_packages=(clang libclang-rt-14-dev)
+
+cmd_fuzz() {
+    local seconds="${1:-60}"
+    packages+=("${fuzz_packages[@]}")
+    setup
+    local dir="$root/build/fuzz"
+    configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMELVORA_FUZZ=ON
+    build "$dir" --target fuzz_song_file fuzz_sequencer
+    local status=0
+    for target in song_file sequencer; do
+        # The working corpus grows in the build tree; the seeds and every kept regression
+        # start it.
+        local corpus="$dir/corpus/$target" artifacts="$dir/artifacts/$target/"
+        rm -rf "$artifacts"
+        mkdir -p "$corpus" "$artifacts"
+        cp -n "$root/tests/fuzz/seeds/$target/"* "$corpus/" 2>/dev/null || true
+        cp -n "$root/tests/fuzz/regressions/$target/"* "$corpus/" 2>/dev/null || true
+        echo "== fuzz_$target for ${seconds} s"
+        if ! "$dir/fuzz_$target" "$corpus" -max_total_time="$seconds" -max_len=65536 \
+            -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$artifacts" -print_final_stats=1 \
+            2>&1 | grep -E '^(#[0-9]+ +(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)'; then
+            status=1
+        fi
+        if compgen -G "$artifacts*" >/dev/null; then
+            echo "fuzz_$target found inputs that fail: $artifacts (keep each as a small file" \
+                "under tests/fuzz/regressions/$target once mended)"
+            status=1
+        fi
+    done
+    return $status
+}
+
 case "${1:-}" in
 run) shift; cmd_run "$@" ;;
 test) cmd_test ;;
+fuzz) shift; cmd_fuzz "$@" ;;
 setup) setup ;;
 *)
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
