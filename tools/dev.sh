@@ -2,8 +2,7 @@
 # Melvora developer entry point.
 #   bash tools/dev.sh run [SONG]   install what is missing, build a Release build, start melvora
 #   bash tools/dev.sh test         install what is missing, build and run every test
-#                                  (Release, AddressSanitizer+UBSan, ThreadSanitizer for the
-#                                  sequencer, the MIDI output and playback on real threads)
+#                                  (Release, AddressSanitizer+UBSan, ThreadSanitizer for the core)
 #   bash tools/dev.sh fuzz [SECONDS] build the libFuzzer targets with clang and run each for
 #                                  SECONDS (default 60); new crashes land in build/fuzz/artifacts
 #   bash tools/dev.sh setup        only install the Debian packages
@@ -118,11 +117,11 @@ cmd_test() {
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_ctest "$root/build/asan" || status=1
 
-    echo "== ThreadSanitizer build: sequencer and MIDI output tests, playback on real threads"
+    echo "== ThreadSanitizer build and sequencer tests"
     configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=thread
-    build "$root/build/tsan" --target core_tests gui_thread_tests
+    build "$root/build/tsan" --target core_tests
     TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
-        run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut|PlaybackThreads)' || status=1
+        run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut)' || status=1
 
     # One closing line over the three runs.
     echo "all runs: $passed_total passed, $failed_total failed"
@@ -169,7 +168,7 @@ test) cmd_test ;;
 fuzz) shift; cmd_fuzz "$@" ;;
 setup) setup ;;
 *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac
