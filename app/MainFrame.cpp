@@ -541,6 +541,9 @@ DocAnswer CMainFrame::ShowMessage(DocMessage id, const std::string& text) {
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
     } else if (id == DocMessage::ImportSummary) {
         icon = QMessageBox::Information;
+    } else if (id == DocMessage::ImportSummaryOfferFingering) {
+        icon = QMessageBox::Information;
+        buttons = QMessageBox::Yes | QMessageBox::No;
     }
     // The document's messages are owned by no window.
     switch (ShowMessageBox(nullptr, QString::fromStdString(text), icon, buttons)) {

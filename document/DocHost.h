@@ -30,7 +30,9 @@ enum class DocMessage {
     SampleQuestion,     // information, OK/Cancel: load the sample song?
     SampleDamaged,      // warning, OK: the built-in sample is too short
     ImportSummary,      // information, OK: what became of an imported score
-    ImportFailed,       // warning, OK: the score cannot be imported, and why
+    ImportSummaryOfferFingering, // information, Yes/No: the summary, then whether to suggest
+                                 // fingers for the notes that have none
+    ImportFailed,                // warning, OK: the score cannot be imported, and why
 };
 
 enum class DocAnswer { Yes, No, Cancel };

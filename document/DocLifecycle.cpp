@@ -6,6 +6,7 @@
 #include "document/MelvoraDoc.h"
 #include "document/Recovery.h"
 #include "document/SampleSong.h"
+#include "fingering/SongFingering.h"
 #include "import/ScoreImport.h"
 #include "playback/Sequencer.h"
 #include "song/FileAccess.h"
@@ -52,6 +53,7 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
         text = TextId::DocSampleDamaged;
         break;
     case DocMessage::ImportSummary:
+    case DocMessage::ImportSummaryOfferFingering:
     case DocMessage::ImportFailed:
         return detail; // the importer's own text
     }
@@ -229,8 +231,18 @@ bool CMelvoraDoc::ImportScoreDocument(const std::string& strPath, std::span<cons
     }
     StateChanged();
     if (m_pHost) {
-        m_pHost->ShowMessage(DocMessage::ImportSummary,
-                             FileNameOf(strPath) + "\n" + ImportSummaryText(summary));
+        std::string strText = FileNameOf(strPath) + "\n" + ImportSummaryText(summary);
+        // Scores seldom carry every finger: the summary offers to fill in the missing ones.
+        if (const int nMissing = CountNotesWithoutFinger(m_song); nMissing > 0) {
+            strText +=
+                "\n\n" + FormatText(TextId::ImportOfferFingeringFormat, {std::to_string(nMissing)});
+            if (m_pHost->ShowMessage(DocMessage::ImportSummaryOfferFingering, strText) ==
+                DocAnswer::Yes) {
+                SuggestDocFingering(*this);
+            }
+        } else {
+            m_pHost->ShowMessage(DocMessage::ImportSummary, strText);
+        }
     }
     return true;
 }

@@ -34,8 +34,10 @@ public:
 
     DocAnswer AskSaveChanges(const std::string&) override { return DocAnswer::No; }
     DocAnswer ShowMessage(DocMessage id, const std::string& text) override {
-        // An imported score's summary is no error.
-        if (m_strMessage.empty() && id != DocMessage::ImportSummary) {
+        // An imported score's summary is no error; its offer of fingers is declined, since the
+        // command line has its own fingering command.
+        if (m_strMessage.empty() && id != DocMessage::ImportSummary &&
+            id != DocMessage::ImportSummaryOfferFingering) {
             m_strMessage = text;
         }
         return DocAnswer::No;

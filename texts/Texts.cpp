@@ -324,6 +324,7 @@ constexpr TextEntry kTexts[] = {
     {TextId::ImportNoticeClefs, "音部記号 %1 か所をト音記号かヘ音記号にしました。"},
     {TextId::ImportNoticeHandsSplit, "音符 %1 個を音の流れに沿って右手と左手に分けました。"},
     {TextId::ImportNoFingering, "この楽譜には運指がありません。"},
+    {TextId::ImportOfferFingeringFormat, "指番号のない音符 %1 個に運指を提案しますか?"},
     {TextId::ImportUsage, "使い方: melvora --import 楽譜ファイル 出力.mvr"},
     {TextId::ImportWrittenFormat, "%1 に保存しました。"},
     {TextId::OpenFileFilter,

@@ -279,6 +279,7 @@ enum class TextId {
     ImportNoticeClefs,
     ImportNoticeHandsSplit,
     ImportNoFingering,
+    ImportOfferFingeringFormat,
     ImportUsage,
     ImportWrittenFormat,
     OpenFileFilter,

@@ -2,11 +2,13 @@
 // untitled song, its summary is shown, and Save asks for a song file name.
 #include "ShellTestSupport.h"
 
+#include "fingering/SongFingering.h"
 #include "song/FileAccess.h"
 #include "song/SongFile.h"
 #include "texts/Texts.h"
 #include "ui/CommandIds.h"
 #include "ui/FileDialogs.h"
+#include "ui/Texts.h"
 
 #include <QAction>
 #include <QFile>
@@ -33,12 +35,16 @@ TEST_F(ScoreImportGuiTest, OpenCommandImportsAScoreAndSaveAsksForASongFile) {
         dialogs.emplace_back(kind, proposed);
         return next;
     });
+    // The score has fingers on 6 of its 16 notes: the summary offers the rest; declined here.
+    m_nextAnswers = {QMessageBox::No};
     Frame().Action(cmd::ID_FILE_OPEN)->trigger();
 
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(m_boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("5 小節、右手 12 音、左手 4 音")))
         << m_boxes[0].text.toStdString();
+    EXPECT_EQ(CountNotesWithoutFinger(Doc().m_song), 10);
     EXPECT_EQ(CountMeasures(Doc().m_song), 5);
     EXPECT_EQ(Scroll().maximum(), 5);
     EXPECT_EQ(Scroll().value(), 1);
@@ -79,6 +85,28 @@ TEST_F(ScoreImportGuiTest, OpenCommandImportsAScoreAndSaveAsksForASongFile) {
     EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("bomb.mxl")));
     EXPECT_EQ(CountMeasures(Doc().m_song), 5);
     EXPECT_EQ(Doc().GetPathName(), target.toStdString());
+}
+
+TEST_F(ScoreImportGuiTest, ImportSummaryOffersFingersForTheNotesWithout) {
+    ASSERT_TRUE(Start());
+    SetFileDialogHook([](FileDialogKind, const QString&) -> std::optional<QString> {
+        return Fixture("piano.musicxml");
+    });
+    m_nextAnswers = {QMessageBox::Yes};
+    Frame().Action(cmd::ID_FILE_OPEN)->trigger();
+
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.endsWith(Text(TextId::ImportOfferFingeringFormat).arg(10)))
+        << m_boxes[0].text.toStdString();
+    EXPECT_EQ(CountNotesWithoutFinger(Doc().m_song), 0);
+    EXPECT_TRUE(Doc().IsModified());
+    // The score's own fingers stay: measure 2 still has G2 with 5 and G4 with 1.
+    Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    std::vector<std::tuple<int, int, int>> notes;
+    for (NoteRec* n = Doc().m_pCurMeasure->firstNote; n; n = n->next) {
+        notes.emplace_back(n->pitch, n->hand, n->finger);
+    }
+    EXPECT_EQ(notes, (std::vector<std::tuple<int, int, int>>{{43, 1, 5}, {67, 0, 1}}));
 }
 
 } // namespace
