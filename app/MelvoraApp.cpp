@@ -295,6 +295,7 @@ int MelvoraMain(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Melvora"));
     QApplication::setApplicationName(QStringLiteral("Melvora"));
     QApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
+    InstallQtJapaneseTexts();
     // IPAGothic throughout the interface.
     QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));

@@ -14,7 +14,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 # Debian 12 packages the build, the program and the tests need.
 packages=(
     build-essential cmake pkg-config ccache
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev qt6-translations-l10n
     libfluidsynth-dev librtmidi-dev libasound2-dev
     libpugixml-dev libzip-dev
     timgm6mb-soundfont fonts-ipafont-gothic fonts-freefont-ttf

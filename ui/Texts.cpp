@@ -2,6 +2,9 @@
 
 #include "ui/CommandIds.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <array>
 
 namespace {
@@ -105,4 +108,12 @@ QString CommandPrompt(int commandId) {
 QString CommandTip(int commandId) {
     const CommandTexts* t = FindCommand(commandId);
     return t ? Text(t->tip) : QString();
+}
+
+bool InstallQtJapaneseTexts() {
+    // One translator for the program's life; installing it twice is harmless.
+    static QTranslator translator;
+    static const bool bLoaded = translator.load(QStringLiteral("qtbase_ja"),
+                                                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return bLoaded && QCoreApplication::installTranslator(&translator);
 }

@@ -18,3 +18,8 @@ QString CommandPrompt(int commandId);
 
 // The tooltip of a tool-bar command.
 QString CommandTip(int commandId);
+
+// Puts Qt's own interface texts (the buttons of message boxes, the file dialog, edit menus) in
+// Japanese, from the Qt translations installed with the system, so they match the program's
+// texts. False when the translations are not installed (Qt's English texts stay).
+bool InstallQtJapaneseTexts();

@@ -2,11 +2,14 @@
 
 #include "ui/CommandIds.h"
 #include "ui/DialogTemplate.h"
+#include "ui/Texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 
@@ -171,4 +174,16 @@ TEST_F(ShellTest, AboutBoxNamesTheProgramAndItsVersion) {
                     .match(version)
                     .hasMatch())
         << version.toStdString();
+}
+
+// The buttons Qt draws itself speak the program's language: a question whose text says
+// "choose いいえ" must not offer a button labelled "No".
+TEST(DialogTemplate, MessageBoxButtonsAreJapanese) {
+    ASSERT_TRUE(InstallQtJapaneseTexts());
+    QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("はい")))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("いいえ")));
+    EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().startsWith(QStringLiteral("キャンセル")));
 }
