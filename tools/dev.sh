@@ -2,7 +2,8 @@
 # Melvora developer entry point.
 #   bash tools/dev.sh run [SONG]   install what is missing, build a Release build, start melvora
 #   bash tools/dev.sh test         install what is missing, build and run every test
-#                                  (Release, AddressSanitizer+UBSan, ThreadSanitizer for the core)
+#                                  (Release, AddressSanitizer+UBSan, ThreadSanitizer for the
+#                                  sequencer, the MIDI output and the GUI playing on real threads)
 #   bash tools/dev.sh fuzz [SECONDS] build the libFuzzer targets with clang and run each for
 #                                  SECONDS (default 60); new crashes land in build/fuzz/artifacts
 #   bash tools/dev.sh setup        only install the Debian packages
@@ -117,11 +118,11 @@ cmd_test() {
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_ctest "$root/build/asan" || status=1
 
-    echo "== ThreadSanitizer build and sequencer tests"
+    echo "== ThreadSanitizer build: sequencer, MIDI output and the GUI playing on real threads"
     configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=thread
-    build "$root/build/tsan" --target core_tests
+    build "$root/build/tsan" --target core_tests gui_thread_tests
     TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
-        run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut)' || status=1
+        run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut|PlaybackThreads)' || status=1
 
     # One closing line over the three runs.
     echo "all runs: $passed_total passed, $failed_total failed"
@@ -168,7 +169,7 @@ test) cmd_test ;;
 fuzz) shift; cmd_fuzz "$@" ;;
 setup) setup ;;
 *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -6,6 +6,7 @@
 #include "ui/CommandIds.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
+#include "ui/ThreadHandOff.h"
 #include "view/KeyboardDisplay.h"
 #include "view/ScoreDrawing.h"
 
@@ -17,16 +18,26 @@
 
 // ---- notifications from the sequencer's timer thread ------------------------------------------
 
+namespace {
+
+// Posts a notification filled on the timer thread; the view takes it over in event().
+void PostSeqEvent(QObject* pView, CSeqEvent* pEvent) {
+    HandOver(pEvent);
+    QCoreApplication::postEvent(pView, pEvent);
+}
+
+} // namespace
+
 void CMelvoraView::CNotifier::OnSeqMeasure(int32_t nMeasure) {
-    QCoreApplication::postEvent(m_pView, new CSeqEvent(kSeqMeasureEvent, nMeasure));
+    PostSeqEvent(m_pView, new CSeqEvent(kSeqMeasureEvent, nMeasure));
 }
 
 void CMelvoraView::CNotifier::OnSeqKey(const KeyDisplayRec& rec) {
-    QCoreApplication::postEvent(m_pView, new CSeqEvent(kSeqKeyEvent, 0, rec));
+    PostSeqEvent(m_pView, new CSeqEvent(kSeqKeyEvent, 0, rec));
 }
 
 void CMelvoraView::CNotifier::OnSeqEnd() {
-    QCoreApplication::postEvent(m_pView, new CSeqEvent(kSeqEndEvent));
+    PostSeqEvent(m_pView, new CSeqEvent(kSeqEndEvent));
 }
 
 // ---- the view -------------------------------------------------------------------------------
@@ -239,6 +250,9 @@ void CMelvoraView::InvalidateNoErase() {
 }
 
 bool CMelvoraView::event(QEvent* e) {
+    // A notification from the timer thread is taken over before anything of it is read (for
+    // any other event this does nothing).
+    TakeOver(e);
     if (e->type() == kSeqMeasureEvent) {
         OnSeqMeasure(static_cast<CSeqEvent*>(e)->m_nValue);
         return true;

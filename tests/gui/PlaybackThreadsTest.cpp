@@ -4,6 +4,7 @@
 #include "ShellTestSupport.h"
 #include "document/SampleSong.h"
 #include "ui/CommandIds.h"
+#include "ui/ThreadHandOff.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // The notifications are filled on the timer thread: taken over, as the view does.
+        TakeOver(event);
         if (event->type() >= QEvent::User + 1 && event->type() <= QEvent::User + 3) {
             ++m_nDelivered;
         }
@@ -43,8 +46,8 @@ TEST_F(PlaybackThreads, SongPlaysOnTheTimerThreadAndTheWindowClosesMidSong) {
     // Play: the timer thread sends notes and posts to the view, which the event loop delivers.
     Frame().Action(cmd::ID_PLAY)->trigger();
     ASSERT_TRUE(Doc().m_pPlayer->IsRunning());
-    QTest::qWait(400);
-    EXPECT_GT(counter.m_nDelivered, 0);
+    // (Waited for, not timed: a busy machine or a sanitizer may hold either thread back.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.m_nDelivered > 0; }, 10000));
 
     // The UI thread is busy for a while: notifications pile up in the queue. Then the window
     // closes and goes away with them still queued.
