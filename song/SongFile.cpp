@@ -73,6 +73,21 @@ int64_t MaxKeyEventsOf(const NoteRec& n) {
     return 2 + 2 * std::clamp<int64_t>(n.length, 0, 126);
 }
 
+bool SongWithinCompileBounds(const CSong& song) {
+    int32_t nMeasures = 0;
+    int64_t nKeyEvents = 0;
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
+        if (++nMeasures > MAX_SONG_MEASURES)
+            return false;
+        for (const NoteRec* n = m->firstNote; n; n = n->next) {
+            nKeyEvents += MaxKeyEventsOf(*n);
+            if (nKeyEvents > MAX_SONG_KEY_EVENTS)
+                return false;
+        }
+    }
+    return true;
+}
+
 SongReadResult ReadSongBody(CArchiveReader& ar, bool bLegacy, CSong& song) {
     FreeSong(song);
     song.m_bLegacyFile = bLegacy ? 1 : 0;

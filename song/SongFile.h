@@ -43,6 +43,11 @@ inline constexpr int64_t MAX_SONG_KEY_EVENTS = 2000000;
 // most 126 semitones and never more than the note's length in model ticks.
 int64_t MaxKeyEventsOf(const NoteRec& n);
 
+// Whether the song stays within MAX_SONG_MEASURES and MAX_SONG_KEY_EVENTS. A song read from a
+// file always does; one grown by editing is checked before it is compiled. Stops counting at
+// the first bound passed.
+bool SongWithinCompileBounds(const CSong& song);
+
 enum class SongReadResult {
     Ok = 0,
     UnknownHeader = 1, // the header string is neither the current nor the legacy one

@@ -271,6 +271,10 @@ constexpr TextEntry kTexts[] = {
                                "(メモリーが足りないか、システムの制限に達しています)。"
                                "ほかのプログラムを閉じてから、もう一度演奏してください。"},
     {TextId::PlayStartFailedFormat, "演奏を始められません (エラー %1)。"},
+    {TextId::PlaySongTooLargeFormat,
+     "この曲は大きすぎるため演奏できません。演奏できるのは %1 小節まで、鍵盤の動き "
+     "(打鍵と離鍵、グリッサンドの一音ずつを含む) は %2 回までです。"
+     "小節か音符を減らしてから演奏してください。"},
     {TextId::PlayRangeCaption, "演奏範囲の指定"},
     {TextId::PlayRangeFirstLabel, "最初の小節:"},
     {TextId::PlayRangeLastLabel, "最後の小節:"},

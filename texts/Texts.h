@@ -232,6 +232,7 @@ enum class TextId {
     PlayStartNothingLeft,
     PlayStartNoTimer,
     PlayStartFailedFormat,
+    PlaySongTooLargeFormat,
     PlayRangeCaption,
     PlayRangeFirstLabel,
     PlayRangeLastLabel,

@@ -146,6 +146,9 @@ private:
     void ShowKeyboardDisplay();
     // Program change and Start; a failure is shown. True when playback started.
     bool StartPlayback();
+    // Compiles the song when it changed since the last compile. False, with the user told, when
+    // editing has grown it beyond what a song may compile to: then nothing is compiled.
+    bool CompileForPlay();
     // Paints one change straight into the surface and shows just the rectangle it returns.
     void DrawAtOnce(const std::function<QRect(QPainter&)>& draw);
     // A note of the previous measure whose carried-over part lies under the point, or null.

@@ -2,6 +2,7 @@
 // display that comes with playing.
 #include "document/MelvoraDoc.h"
 #include "playback/SongCompiler.h"
+#include "song/SongFile.h"
 #include "song/SongModel.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
@@ -51,6 +52,25 @@ bool CMelvoraView::StartPlayback() {
     return true;
 }
 
+bool CMelvoraView::CompileForPlay() {
+    if (!m_pDoc->m_bNeedsCompile) {
+        return true;
+    }
+    // A song read from a file is within the bounds; one grown by editing may not be, and
+    // compiling it could take the memory of the machine.
+    if (!SongWithinCompileBounds(m_pDoc->m_song)) {
+        ShowMessageBox(this,
+                       Text(TextId::PlaySongTooLargeFormat)
+                           .arg(MAX_SONG_MEASURES)
+                           .arg(static_cast<qlonglong>(MAX_SONG_KEY_EVENTS)),
+                       QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    m_pDoc->m_bNeedsCompile = 0;
+    Compile(*m_pDoc);
+    return true;
+}
+
 bool CMelvoraView::OnPlay() {
     CSequencer* pPlayer = m_pDoc->m_pPlayer;
     if (!pPlayer || pPlayer->IsRunning()) {
@@ -66,9 +86,8 @@ bool CMelvoraView::OnPlay() {
                        QMessageBox::Ok);
         return false;
     }
-    if (m_pDoc->m_bNeedsCompile) {
-        m_pDoc->m_bNeedsCompile = 0;
-        Compile(*m_pDoc);
+    if (!CompileForPlay()) {
+        return false;
     }
     // After the end of the song play starts again from the beginning; otherwise it resumes
     // where the last playback stopped.
@@ -90,9 +109,8 @@ void CMelvoraView::OnPlayRange() {
                        QMessageBox::Ok);
         return;
     }
-    if (m_pDoc->m_bNeedsCompile) {
-        m_pDoc->m_bNeedsCompile = 0;
-        Compile(*m_pDoc);
+    if (!CompileForPlay()) {
+        return;
     }
     CSequencerTrack* pTrack = pPlayer->GetTrack(0);
     if (!pTrack) {

@@ -406,6 +406,14 @@ TEST(SongFile, SongsThatWouldCompileTooLargeAreRefused) {
     EXPECT_EQ(ReadSongFile(glissandos(static_cast<int>(fit)), song), SongReadResult::Ok);
     EXPECT_EQ(ReadSongFile(glissandos(static_cast<int>(fit + 1)), song), SongReadResult::Damaged);
 
+    // The same bounds for a song grown by editing: one more glissando note passes them.
+    ASSERT_EQ(ReadSongFile(glissandos(static_cast<int>(fit)), song), SongReadResult::Ok);
+    EXPECT_TRUE(SongWithinCompileBounds(song));
+    NoteRec* extra = AddNote(song.m_pFirstMeasure);
+    extra->length = 288;
+    extra->glideNo = 1;
+    EXPECT_FALSE(SongWithinCompileBounds(song));
+
     // Too many measures, empty ones too.
     ChainGuard many{NewMeasure(nullptr)};
     MeasureRec* last = many.p;
@@ -413,6 +421,12 @@ TEST(SongFile, SongsThatWouldCompileTooLargeAreRefused) {
         last = NewMeasure(last);
     }
     EXPECT_EQ(ReadSongFile(Write(many.p), song), SongReadResult::Damaged);
+    CSong grown;
+    grown.m_pFirstMeasure = many.p->next;
+    EXPECT_TRUE(SongWithinCompileBounds(grown));
+    grown.m_pFirstMeasure = many.p;
+    EXPECT_FALSE(SongWithinCompileBounds(grown));
+    grown.m_pFirstMeasure = nullptr; // the guard frees the measures
 }
 
 TEST(SampleSong, IsTheMinuetInGWithFingersOnEveryNote) {

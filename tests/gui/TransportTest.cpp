@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 
 #include "song/NoteRules.h"
+#include "song/SongFile.h"
 #include "song/SongModel.h"
 #include "ui/CommandIds.h"
 #include "view/PlayRangeDialog.h"
@@ -214,4 +215,41 @@ TEST_F(TransportTest, NothingToPlayAndNoOutputAreExplained) {
     g_bContinuousPlay = 1;
     Command(cmd::ID_STOP);
     EXPECT_EQ(g_bContinuousPlay.load(), 0);
+}
+
+TEST_F(TransportTest, ASongEditedBeyondWhatItMayCompileToIsNotPlayed) {
+    MakeSong(1);
+    // Glissando notes long enough for a run over the whole keyboard, one more than the song may
+    // compile to; as if entered, so only Play finds out.
+    MeasureRec* pMeasure = Doc().m_song.m_pFirstMeasure;
+    for (int64_t i = 0; i < MAX_SONG_KEY_EVENTS / 254 + 1; ++i) {
+        auto* pNote = new NoteRec{*pMeasure->firstNote};
+        pNote->next = pNote->prev = nullptr;
+        pNote->length = 288;
+        pNote->glideNo = 1;
+        AppendNote(pMeasure, pNote);
+    }
+    Doc().SetModifiedFlag();
+    m_pRecording->Clear();
+
+    for (const int nCommand : {cmd::ID_PLAY, cmd::ID_PLAY_RANGE}) {
+        Command(nCommand);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(m_boxes[0].text.contains(QString::number(MAX_SONG_KEY_EVENTS)));
+        EXPECT_FALSE(Player().IsRunning());
+        EXPECT_EQ(Player().GetTrack(0), nullptr); // nothing compiled
+        EXPECT_EQ(Doc().m_bKeyboardView, 0);
+        EXPECT_TRUE(m_pRecording->Events().empty());
+        m_boxes.clear();
+    }
+
+    // Cut back to one note, the song plays.
+    FreeMeasureNotes(pMeasure);
+    const int nPitch = InsertNote(Doc(), 0, 150, 72)->pitch;
+    Doc().m_bNeedsCompile = 1;
+    Command(cmd::ID_PLAY);
+    EXPECT_TRUE(m_boxes.empty());
+    Run(50);
+    EXPECT_EQ(Struck(), (std::vector<int>{nPitch}));
 }
