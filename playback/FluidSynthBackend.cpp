@@ -306,6 +306,7 @@ void CFluidSynthBackend::FileWriterMain() {
                 std::fprintf(
                     stderr, "melvora: %s: %s\n", m_config.m_strAudioFile.c_str(),
                     FormatText(TextId::AudioFileWriteFailedFormat, {m_wav.Error()}).c_str());
+                m_nFileFailure.store(1, std::memory_order_release);
                 return;
             }
             uFramesDone += static_cast<uint64_t>(nFrames);
@@ -355,6 +356,17 @@ bool CFluidSynthBackend::OutputLost(std::string& strWhy) const {
     std::lock_guard<std::mutex> lock(g_logMutex);
     strWhy = FormatText(TextId::SynthAudioStoppedFormat,
                         {DriverTitle(m_strAudioDriver), g_strLastLateError});
+    return true;
+}
+
+bool CFluidSynthBackend::TakeAudioFileFailure(std::string& strWhy) {
+    CheckDeviceLock();
+    int nUntold = 1;
+    if (!m_nFileFailure.compare_exchange_strong(nUntold, 2, std::memory_order_acq_rel))
+        return false;
+    // The writer thread has ended its writing: the error no longer changes.
+    strWhy =
+        FormatText(TextId::AudioFileWriteStoppedFormat, {m_config.m_strAudioFile, m_wav.Error()});
     return true;
 }
 

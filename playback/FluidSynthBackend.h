@@ -33,8 +33,9 @@ const std::vector<std::string>& SoundFontSearchPaths();
 std::string FindSoundFont();
 
 // Whether writing an audio file in real time (--audio-file) has failed in this run. The
-// failure is told on standard error when it happens; the writing stops there and the file
-// keeps the audio written before it. The program then ends with a failure status.
+// failure is told on standard error when it happens (and in the window, see
+// IMidiOutBackend::TakeAudioFileFailure); the writing stops there and the file keeps the audio
+// written before it. The program then ends with a failure status.
 bool AudioFileWriteFailed();
 
 class CFluidSynthBackend : public IMidiOutBackend {
@@ -53,6 +54,9 @@ public:
     // The audio driver has reported an error since the synthesizer opened: its audio thread
     // has stopped (FluidSynth's drivers end it on the first failed write).
     bool OutputLost(std::string& strWhy) const override;
+    // Writing the audio file in real time has failed (see CWavWriter: the file keeps the audio
+    // written before, with a header that matches it).
+    bool TakeAudioFileFailure(std::string& strWhy) override;
 
     // Offline audio file: renders the next nMilliseconds of audio into the file (the exact
     // number of frames follows the sample rate without drift). Returns 0, or 1 if the
@@ -85,4 +89,7 @@ private:
     std::mutex m_writerMutex;
     std::condition_variable m_writerWake;
     bool m_bStopWriter = false;
+    // The real-time writer has failed: 0 no, 1 yes and not yet given out, 2 given out. Set by
+    // the writer thread after its last use of m_wav.
+    std::atomic<int> m_nFileFailure{0};
 };

@@ -140,6 +140,11 @@ bool CMidiOutDevice::OutputLost(std::string& strWhy) const {
     return m_hMidiOut && m_hMidiOut->OutputLost(strWhy);
 }
 
+bool CMidiOutDevice::TakeAudioFileFailure(std::string& strWhy) {
+    const CLock lock(*this);
+    return m_hMidiOut && m_hMidiOut->TakeAudioFileFailure(strWhy);
+}
+
 std::string CMidiOutDevice::OutputName() const {
     const CLock lock(*this);
     return m_hMidiOut ? m_hMidiOut->Name() : std::string();

@@ -59,6 +59,13 @@ public:
         (void)strWhy;
         return false;
     }
+    // True, with the file and the system's reason in strWhy, when the output writes its audio
+    // to a file as it plays and that writing has failed (a full disk, a file-size limit): the
+    // writing has stopped there. Each failure is given out once. Asked like OutputLost.
+    virtual bool TakeAudioFileFailure(std::string& strWhy) {
+        (void)strWhy;
+        return false;
+    }
 
 protected:
     // The first step of every operation of a backend: an output that belongs to a device may
@@ -112,6 +119,9 @@ public:
     bool IsOpen() const;
     // The open output has gone (see IMidiOutBackend::OutputLost); false while closed.
     bool OutputLost(std::string& strWhy) const;
+    // The open output's audio file could not be written (see
+    // IMidiOutBackend::TakeAudioFileFailure); false while closed.
+    bool TakeAudioFileFailure(std::string& strWhy);
     // The open output's name; empty while closed.
     std::string OutputName() const;
     int SendShort(int nStatus, int nData1, int nData2);

@@ -9,7 +9,10 @@
 COutputWatch::COutputWatch(QWidget* pWindow, CMelvoraDoc& doc)
     : QObject(pWindow), m_pWindow(pWindow), m_doc(doc) {
     m_timer.setInterval(kIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { Check(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        CheckAudioFile();
+        Check();
+    });
     m_timer.start();
 }
 
@@ -33,5 +36,15 @@ bool COutputWatch::Check() {
         dialog.DoModal();
     }
     m_timer.start();
+    return true;
+}
+
+bool COutputWatch::CheckAudioFile() {
+    std::string strWhy;
+    if (!m_doc.m_pPlayer || !m_doc.m_pPlayer->m_pMidiOut->TakeAudioFileFailure(strWhy))
+        return false;
+    // The recording has stopped; the song, if one plays, goes on.
+    ShowMessageBox(m_pWindow, QString::fromStdString(strWhy), QMessageBox::Warning,
+                   QMessageBox::Ok);
     return true;
 }

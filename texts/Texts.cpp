@@ -172,6 +172,9 @@ constexpr TextEntry kTexts[] = {
     {TextId::SongPlayFailed, "曲を再生できません。"},
     {TextId::SongTooLongToRender, "曲が長すぎるため書き出せません。"},
     {TextId::AudioFileWriteFailed, "音声ファイルに書き込めません。"},
+    {TextId::AudioFileWriteStoppedFormat,
+     "音声ファイル %1 に書き込めなくなったため、録音を止めました (%2)。"
+     "ファイルには、それまでに録音した音が残っています。"},
     {TextId::AudioFileNotWritten, "音声ファイルを書き込めません。"},
     {TextId::ExportMidiUsage, "使い方: melvora --export-midi 曲ファイル 出力.mid"},
     {TextId::RenderUsage, "使い方: melvora --render 曲ファイル 出力.wav"},

@@ -162,6 +162,7 @@ enum class TextId {
     SongPlayFailed,
     SongTooLongToRender,
     AudioFileWriteFailed,
+    AudioFileWriteStoppedFormat,
     AudioFileNotWritten,
     ExportMidiUsage,
     RenderUsage,

@@ -11,12 +11,15 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -312,4 +315,48 @@ TEST_F(OutputDialogTest, AnOutputThatGoesAwayWhilePlayingStopsTheSongAndSaysSo) 
     EXPECT_EQ(m_nDialogs, 1);
     EXPECT_TRUE(player.m_pMidiOut->IsOpen());
     EXPECT_FALSE(watch->Check());
+}
+
+TEST_F(OutputDialogTest, AnAudioFileThatCannotBeWrittenAnyMoreIsToldOnceInTheWindow) {
+    if (FindSoundFont().empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    // Started with --audio-file: the embedded synthesizer records into the file from the start.
+    const QString path = m_dir.filePath(QStringLiteral("take.wav"));
+    MidiOutOptions options;
+    options.m_strAudioFile = path.toStdString();
+    SetCommandLineMidiOutOptions(options);
+    m_pApp = std::make_unique<CMelvoraApp>(LockPath(), RecoveryFolder());
+    ASSERT_TRUE(m_pApp->InitInstance({}));
+    ASSERT_TRUE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
+    EXPECT_TRUE(m_boxes.empty());
+
+    // The disk fills up (a file-size limit below what is written stands for it): the next
+    // write fails, and the window says so within about a second.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit full = old;
+    full.rlim_cur = 1;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    const bool bTold = QTest::qWaitFor([&] { return !m_boxes.empty(); }, 5000);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(bTold);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(m_boxes[0].text.contains(path));
+
+    // Told once; the writing has stopped with a header that matches what the file holds.
+    COutputWatch* watch = Frame().findChild<COutputWatch*>();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_FALSE(watch->CheckAudioFile());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 44);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qint64 nDataBytes = p[40] | p[41] << 8 | p[42] << 16 | qint64(p[43]) << 24;
+    EXPECT_EQ(nDataBytes, bytes.size() - 44);
+    QTest::qWait(200); // the writer would have written twenty blocks by now
+    EXPECT_EQ(QFileInfo(path).size(), bytes.size());
 }
