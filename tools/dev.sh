@@ -138,9 +138,10 @@ cmd_fuzz() {
     setup
     local dir="$root/build/fuzz"
     configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMELVORA_FUZZ=ON
-    build "$dir" --target fuzz_song_file fuzz_sequencer
+    local targets=(song_file sequencer musicxml midi_file)
+    build "$dir" --target "${targets[@]/#/fuzz_}"
     local status=0
-    for target in song_file sequencer; do
+    for target in "${targets[@]}"; do
         # The working corpus grows in the build tree; the seeds and every kept regression
         # start it.
         local corpus="$dir/corpus/$target" artifacts="$dir/artifacts/$target/"

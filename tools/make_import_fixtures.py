@@ -8,12 +8,23 @@ piano.mxl       the same score compressed, with its META-INF/container.xml
 duet.musicxml   two single-staff parts (violin and cello): merged and split into hands
 bomb.mxl        a compressed score whose one entry unpacks to 65 MB of spaces
 
+and the seeds of the importer fuzz targets, into tests/fuzz/seeds/:
+
+musicxml/       piano.musicxml, duet.musicxml and piano.mxl as above
+midi_file/      two_hands.mid (format 1: a conductor track with tempo, 3/4 and one sharp, then
+                a track per hand with running status, triplets, a drum note and a change to
+                4/4) and one_track.mid (format 0: both hands on two channels, a system-exclusive
+                event, two flats and notes beyond the piano's keys)
+
 Run from anywhere: python3 tools/make_import_fixtures.py
 """
 import os
+import shutil
 import zipfile
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "import")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUT = os.path.join(ROOT, "tests", "data", "import")
+SEEDS = os.path.join(ROOT, "tests", "fuzz", "seeds")
 
 HEADER = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE score-partwise PUBLIC "-//Recordare//DTD MusicXML 4.0 Partwise//EN"
@@ -111,6 +122,60 @@ CONTAINER = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+def varlen(value):
+    """A MIDI variable-length quantity."""
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, 0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(out)
+
+
+def track(events):
+    """An MTrk chunk from (delta, event bytes) pairs, ended by end-of-track."""
+    body = b"".join(varlen(delta) + bytes(data) for delta, data in events)
+    body += varlen(0) + bytes([0xFF, 0x2F, 0x00])
+    return b"MTrk" + len(body).to_bytes(4, "big") + body
+
+
+def midi(fmt, division, tracks):
+    header = b"MThd" + (6).to_bytes(4, "big") + fmt.to_bytes(2, "big")
+    header += len(tracks).to_bytes(2, "big") + division.to_bytes(2, "big")
+    return header + b"".join(tracks)
+
+
+def two_hands():
+    """Format 1, 480 ticks to the quarter."""
+    conductor = track([
+        (0, [0xFF, 0x03, 5] + list(b"Piano")),
+        (0, [0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20]),  # 120 quarters a minute
+        (0, [0xFF, 0x58, 0x04, 3, 2, 24, 8]),  # 3/4
+        (0, [0xFF, 0x59, 0x02, 1, 0]),  # one sharp
+        (1440 * 2, [0xFF, 0x58, 0x04, 4, 2, 24, 8]),  # 4/4 from measure 3
+        (0, [0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0]),  # a later tempo change
+    ])
+    right = [(0, [0xC0, 0]), (0, [0x90, 74, 80]), (480, [74, 0])]  # running status
+    for pitch in (67, 69, 71):  # triplet eighths
+        right += [(0, [pitch, 70]), (160, [pitch, 0])]
+    right += [(0, [72, 70]), (480, [0x80, 72, 64]), (0, [0x90, 74, 90]), (1440, [74, 0])]
+    right += [(0, [0x90, 76, 80]), (1920, [0x80, 76, 0])]
+    left = [(0, [0x91, 55, 60]), (0, [59, 60]), (0, [62, 60]), (1440, [55, 0]), (0, [59, 0]),
+            (0, [62, 0]), (0, [0x99, 42, 100]), (0, [57, 60]), (240, [0x89, 42, 0]),
+            (1200, [0x81, 57, 0]), (0, [0x91, 43, 60]), (1920, [43, 0])]
+    return midi(1, 480, [conductor, track(right), track(left)])
+
+
+def one_track():
+    """Format 0, 96 ticks to the quarter, right hand on channel 1 and left on channel 2."""
+    events = [(0, [0xFF, 0x59, 0x02, 0xFE, 0]),  # two flats
+              (0, [0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7]),
+              (0, [0x90, 70, 80]), (0, [0x91, 46, 80]), (96, [0x80, 70, 0]), (0, [0x81, 46, 0]),
+              (0, [0x90, 10, 80]), (0, [0x90, 120, 80]), (48, [0x80, 10, 0]), (0, [120, 0]),
+              (0, [0x90, 63, 80]), (0, [0x91, 39, 80]), (240, [0x80, 63, 0]), (0, [0x81, 39, 0])]
+    return midi(0, 96, [track(events)])
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     with open(os.path.join(OUT, "piano.musicxml"), "w", encoding="utf-8") as f:
@@ -123,6 +188,14 @@ def main():
         z.writestr("score/piano.musicxml", piano())
     with zipfile.ZipFile(os.path.join(OUT, "bomb.mxl"), "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("score.musicxml", b" " * (65 << 20))
+
+    os.makedirs(os.path.join(SEEDS, "musicxml"), exist_ok=True)
+    for name in ("piano.musicxml", "duet.musicxml", "piano.mxl"):
+        shutil.copyfile(os.path.join(OUT, name), os.path.join(SEEDS, "musicxml", name))
+    os.makedirs(os.path.join(SEEDS, "midi_file"), exist_ok=True)
+    for name, data in (("two_hands.mid", two_hands()), ("one_track.mid", one_track())):
+        with open(os.path.join(SEEDS, "midi_file", name), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":

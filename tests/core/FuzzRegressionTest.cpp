@@ -39,3 +39,10 @@ TEST(FuzzRegressions, SequencerPlaysRawStreams) {
     EXPECT_GT(ReplayFolder(MELVORA_FUZZ_DIR "/seeds/sequencer", FuzzSequencerStream), 0);
     ReplayFolder(MELVORA_FUZZ_DIR "/regressions/sequencer", FuzzSequencerStream);
 }
+
+TEST(FuzzRegressions, ScoresImportAsSongsThatKeepTheirPitches) {
+    EXPECT_GT(ReplayFolder(MELVORA_FUZZ_DIR "/seeds/musicxml", FuzzMusicXml), 0);
+    ReplayFolder(MELVORA_FUZZ_DIR "/regressions/musicxml", FuzzMusicXml);
+    EXPECT_GT(ReplayFolder(MELVORA_FUZZ_DIR "/seeds/midi_file", FuzzMidiFile), 0);
+    ReplayFolder(MELVORA_FUZZ_DIR "/regressions/midi_file", FuzzMidiFile);
+}

@@ -1,5 +1,8 @@
 #include "FuzzTargets.h"
 
+#include "import/MidiFileReader.h"
+#include "import/MusicXmlReader.h"
+#include "import/ScoreImport.h"
 #include "playback/MidiFileExport.h"
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
@@ -7,7 +10,9 @@
 #include "song/NoteRules.h"
 #include "song/SongArchive.h"
 #include "song/SongFile.h"
+#include "song/SongModel.h"
 
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +50,36 @@ struct VirtualPlayer {
             pRec->Clear();
     }
 };
+
+// A score read by one of the readers, built into a song and checked.
+void FuzzImportedScore(ImportError error, ImportScore& score) {
+    if (error.nCode != IMPORT_OK) {
+        Require(!ImportErrorText(error).empty(), "a refused import has a message");
+        return;
+    }
+    std::bitset<128> scorePitches;
+    for (const ScoreNote& note : score.notes) {
+        if (note.pitch >= 0 && note.pitch < 128)
+            scorePitches.set(static_cast<size_t>(note.pitch));
+    }
+    CSong song;
+    ImportSummary summary;
+    if (BuildSongFromScore(score, song, summary).nCode != IMPORT_OK)
+        return;
+    for (MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
+        DerivePitches(song, m);
+        for (const NoteRec* n = m->firstNote; n; n = n->next)
+            Require(n->pitch >= 0 && n->pitch < 128 && scorePitches[static_cast<size_t>(n->pitch)],
+                    "an imported note sounds a pitch of the score");
+    }
+    Require(SongWithinCompileBounds(song), "an imported song may be compiled");
+
+    CArchiveWriter ar;
+    WriteSongFile(ar, song);
+    CSong again;
+    Require(ReadSongFile(ar.Bytes(), again) == SongReadResult::Ok, "an imported song opens again");
+    FuzzSongFile(ar.Bytes());
+}
 
 } // namespace
 
@@ -117,4 +152,18 @@ void FuzzSequencerStream(std::span<const uint8_t> data) {
         player.Run(3000);
     seq.Stop();
     g_nOctaveShift = 0;
+}
+
+void FuzzMusicXml(std::span<const uint8_t> data) {
+    ImportScore score;
+    const ImportError error = DetectScoreKind(data, "") == ScoreKind::MusicXmlArchive
+                                  ? ReadMusicXmlArchive(data, score)
+                                  : ReadMusicXml(data, score);
+    FuzzImportedScore(error, score);
+}
+
+void FuzzMidiFile(std::span<const uint8_t> data) {
+    ImportScore score;
+    const ImportError error = ReadMidiFile(data, score);
+    FuzzImportedScore(error, score);
 }
