@@ -2,15 +2,14 @@
 // question, the sample command, enabling and the title.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "ScratchDir.h"
 #include "document/MelvoraDoc.h"
 #include "document/SampleSong.h"
@@ -275,15 +274,11 @@ TEST_F(DocLifecycle, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
     host.savePath = path;
 
     // A file-size limit makes the write stop part way, as a full disk would.
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 1000;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved = doc.DoSave(path);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved;
+    {
+        const FileSizeLimit limit(1000);
+        saved = doc.DoSave(path);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::WriteFailed});

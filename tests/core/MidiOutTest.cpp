@@ -11,11 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <tuple>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
 #include "playback/MidiRecorder.h"
@@ -274,18 +273,14 @@ TEST(WavWriter, HeaderMatchesTheAudioOnDiskWhileWritingAndAfterAWriteError) {
     EXPECT_LE(uHeader, uOnDisk);
 
     // A file-size limit stops the writing part way, as a full disk would.
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 3 * 44100 * 4 + 1001;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &small);
     int nResult = 0;
-    for (int i = 0; i < 4 && nResult == 0; ++i)
-        nResult = wav.Write(aSecond.data(), 44100);
-    const int nClose = wav.Close();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    int nClose;
+    {
+        const FileSizeLimit limit(3 * 44100 * 4 + 1001);
+        for (int i = 0; i < 4 && nResult == 0; ++i)
+            nResult = wav.Write(aSecond.data(), 44100);
+        nClose = wav.Close();
+    }
     EXPECT_EQ(nResult, 1);
     EXPECT_EQ(nClose, 1);
     EXPECT_FALSE(wav.Error().empty());
@@ -304,19 +299,14 @@ TEST(MidiOutSynth, RealTimeAudioFileWriteErrorIsReported) {
     options.m_strAudioFile = strPath;
     CMidiOutDevice device;
     device.m_hOwnerWnd = &options;
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 20000; // about 0.1 s of audio
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    ASSERT_EQ(device.OpenBackend(CreateMidiOutBackend(MIDI_MAPPER, options)), 0)
-        << device.m_strOpenError;
-    device.SendShort(0x90, 64, 100);
-    usleep(400000);
-    EXPECT_EQ(device.Close(), 1);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit limit(20000); // about 0.1 s of audio
+        ASSERT_EQ(device.OpenBackend(CreateMidiOutBackend(MIDI_MAPPER, options)), 0)
+            << device.m_strOpenError;
+        device.SendShort(0x90, 64, 100);
+        usleep(400000);
+        EXPECT_EQ(device.Close(), 1);
+    }
     EXPECT_TRUE(AudioFileWriteFailed());
     const auto [uHeader, uOnDisk] = WavSizes(strPath);
     std::remove(strPath.c_str());

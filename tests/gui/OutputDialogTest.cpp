@@ -2,6 +2,8 @@
 // when the output cannot be opened, and ports that come and go.
 #include "ShellTestSupport.h"
 
+#include "../core/FileSizeLimit.h"
+
 #include "playback/FluidSynthBackend.h"
 #include "settings/OutputDialog.h"
 #include "settings/OutputWatch.h"
@@ -18,8 +20,6 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -332,15 +332,11 @@ TEST_F(OutputDialogTest, AnAudioFileThatCannotBeWrittenAnyMoreIsToldOnceInTheWin
 
     // The disk fills up (a file-size limit below what is written stands for it): the next
     // write fails, and the window says so within about a second.
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit full = old;
-    full.rlim_cur = 1;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &full);
-    const bool bTold = QTest::qWaitFor([&] { return !m_boxes.empty(); }, 5000);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool bTold;
+    {
+        const FileSizeLimit limit(1);
+        bTold = QTest::qWaitFor([&] { return !m_boxes.empty(); }, 5000);
+    }
     ASSERT_TRUE(bTold);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
