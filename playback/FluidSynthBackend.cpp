@@ -205,6 +205,10 @@ int CFluidSynthBackend::Open(std::string& strError) {
     fluid_settings_setnum(m_pImpl->pSettings, "synth.gain",
                           std::clamp(m_config.m_dGain, 0.0, 10.0));
     fluid_settings_setint(m_pImpl->pSettings, "synth.threadsafe-api", 1);
+    // Small audio buffers: FluidSynth's ALSA default (16 periods of 64 frames) and a server's
+    // default latency can lag the picture by tens of milliseconds.
+    fluid_settings_setint(m_pImpl->pSettings, "audio.period-size", kSynthPeriodSize);
+    fluid_settings_setint(m_pImpl->pSettings, "audio.periods", kSynthPeriods);
     if (!m_config.m_strAudioFile.empty())
         fluid_settings_setint(m_pImpl->pSettings, "synth.cpu-cores", 1);
     m_pImpl->pSynth = new_fluid_synth(m_pImpl->pSettings);

@@ -27,6 +27,13 @@ struct FluidSynthConfig {
     double m_dGain = 0.5;
 };
 
+// Audio buffering of the live output: blocks of kSynthPeriodSize frames, kSynthPeriods of them
+// queued (ALSA; PulseAudio and PipeWire keep one block in the server and one being rendered).
+// 256 x 3 frames at 44.1 kHz is 17.4 ms at most, so that a key is not seen lit before it is
+// heard (the keyboard display shows a key within about a millisecond of its note-on).
+inline constexpr int kSynthPeriodSize = 256;
+inline constexpr int kSynthPeriods = 3;
+
 // Where a General MIDI SoundFont is looked for, in order.
 const std::vector<std::string>& SoundFontSearchPaths();
 // The first readable SoundFont of the search paths, or "" when there is none.

@@ -1,0 +1,75 @@
+// CPU of the whole program while it plays the built-in sample song with the keyboard shown: the
+// real frame, view, sequencer timer and embedded synthesizer writing its audio to a file
+// (--audio-file), on the display named by DISPLAY (bench/playback_cpu.sh runs it under Xvfb).
+// Prints the process's CPU time (user + system) as a share of one core over the playing time.
+//
+// Run: bench/gui_playback_cpu OUT.wav
+#include "app/MainFrame.h"
+#include "app/MelvoraApp.h"
+#include "document/MelvoraDoc.h"
+#include "document/SampleSong.h"
+#include "playback/MidiOutOptions.h"
+#include "playback/Sequencer.h"
+#include "song/FileAccess.h"
+#include "ui/CommandIds.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: gui_playback_cpu OUT.wav\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    MidiOutOptions options;
+    options.m_strAudioFile = argv[1];
+    SetProgramMidiOutOptions(options);
+    SetCommandLineMidiOutOptions(options);
+    const std::string strSong = QDir(dir.path()).filePath("sample.mvr").toStdString();
+    std::string strError;
+    WriteFileAtomically(strSong, SampleSongBytes(), strError);
+
+    CMelvoraApp melvora(dir.filePath("melvora.lock"), dir.filePath("state"));
+    if (!melvora.InitInstance(QString::fromStdString(strSong))) {
+        return 1;
+    }
+    CSequencer& player = *melvora.Document()->m_pPlayer;
+    QApplication::processEvents();
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
+    const double dCpu0 = CpuSeconds();
+    melvora.MainFrame()->OnCommand(cmd::ID_PLAY);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!player.IsRunning()) {
+            app.quit();
+        }
+    });
+    poll.start(100);
+    app.exec();
+    const double dWall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double dCpu = CpuSeconds() - dCpu0;
+    std::printf("played %.1f s; CPU %.2f s = %.1f %% of one core (target: <= 5 %%)\n", dWall, dCpu,
+                100.0 * dCpu / dWall);
+    melvora.ExitInstance();
+    return 0;
+}
