@@ -1,6 +1,8 @@
 // Keyboard display on the view's surface: placement, key records with hands, fingers and the
 // fingers that leave the keyboard, dragging, arrow keys and the double-size keyboard.
 #include "view/KeyboardDisplay.h"
+#include "KeyboardLook.h"
+
 #include "document/MelvoraDoc.h"
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
@@ -14,19 +16,8 @@
 
 namespace {
 
-// What a key of the surface shows: the hand whose colour it has (-1 plain) and the finger
-// digit on it (0 none).
-struct Look {
-    int hand;
-    int finger;
-    bool operator==(const Look&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Look& l) {
-    return os << "{hand " << l.hand << ", finger " << l.finger << "}";
-}
-
-constexpr Look kPlain{-1, 0};
+using Look = KeyLook;
+constexpr Look kPlain = kPlainKey;
 
 // A view of its own on a document whose output is a recorder, showing the keyboard display.
 class KeyboardView : public ::testing::Test {
@@ -62,45 +53,11 @@ protected:
                                         static_cast<uint8_t>(finger)});
     }
 
-    // True when the surface block at keyboard offset (dx, dy) equals the picture block at
-    // (sx, sy), both w x h in scale-1 units.
     bool Same(int dx, int dy, int sx, int sy, int w, int h) const {
-        const int s = g_nKeyboardScale;
-        const QImage& surface = m_pView->Surface();
-        const QRect target(g_nKeyboardLeft + s * dx, g_nKeyboardTop + s * dy, s * w, s * h);
-        if (!surface.rect().contains(target)) {
-            return false;
-        }
-        return surface.copy(target) == g_dcKeyboard.copy(s * sx, s * sy, s * w, s * h);
+        return SameAsPicture(m_pView->Surface(), dx, dy, sx, sy, w, h);
     }
-
     Look LookAt(bool black, int index) const {
-        static const QPoint kDigits[2][5] = {
-            {{167, 72}, {167, 86}, {175, 72}, {175, 86}, {181, 58}},
-            {{151, 72}, {151, 86}, {159, 72}, {159, 86}, {181, 44}},
-        };
-        const int x = black ? g_anBlackKeyX[static_cast<size_t>(index)]
-                            : g_anWhiteKeyX[static_cast<size_t>(index)];
-        const int y = black ? 1 : 66;
-        const QSize size = black ? QSize(8, 64) : QSize(14, 33);
-        if (Same(x, y, black ? 10 : 1, black ? 1 : 66, size.width(), size.height())) {
-            return kPlain;
-        }
-        for (int hand = 0; hand < 2; ++hand) {
-            const QPoint lit = black ? QPoint(hand == 0 ? 165 : 173, 0) : QPoint(151, 33 * hand);
-            if (!Same(x, y, lit.x(), lit.y(), size.width(), 10)) { // above the digit
-                continue;
-            }
-            const QPoint at = black ? QPoint(x, 41) : QPoint(x + 3, 76);
-            for (int finger = 1; finger <= 5; ++finger) {
-                const QPoint g = kDigits[hand][finger - 1];
-                if (Same(at.x(), at.y(), g.x(), g.y(), 8, 14)) {
-                    return {hand, finger};
-                }
-            }
-            return {hand, 0};
-        }
-        return {-2, -2}; // neither plain nor lit: the keyboard is not where it should be
+        return LookAtKey(m_pView->Surface(), black, index);
     }
 
     std::unique_ptr<CMelvoraDoc> m_pDoc = std::make_unique<CMelvoraDoc>();
