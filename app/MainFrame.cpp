@@ -494,17 +494,19 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
     }
 
     // Keyboard display: restart playback at the chosen measure.
+    CSequencer* pPlayer = pDoc->m_pPlayer;
+    if (pPlayer && pPlayer->IsRunning()) {
+        pPlayer->Stop();
+    }
+    // Before the bar moves: a measure notification still queued must not move it back.
+    if (m_pView) {
+        m_pView->ClearKeyboardForJump();
+    }
     bar.SetScrollPos(nTarget);
-    if (CSequencer* pPlayer = pDoc->m_pPlayer) {
-        if (pPlayer->IsRunning()) {
-            pPlayer->Stop();
-        }
+    if (pPlayer) {
         pPlayer->SeekAllToMeasure(nTarget);
         pPlayer->m_pMidiOut->SendShort(0xC0, pDoc->m_song.m_nProgram, 0);
         pPlayer->Start();
-    }
-    if (m_pView) {
-        m_pView->InvalidateErase();
     }
 }
 

@@ -76,6 +76,10 @@ public:
     bool OnPlay();
     void OnPlayRange();
     void OnStop();
+    // Playback goes on elsewhere than where it stopped (a range, a measure chosen on the bar):
+    // draws what the stopped playback still had queued, then a plain keyboard, since no key it
+    // left lit is held at the new place. Call it while the sequencer is stopped.
+    void ClearKeyboardForJump();
     // The play-list command: the play-list dialog, then the first song of an accepted list.
     void OnContinuousPlay();
     // The end of a song during continuous playback: opens and plays the next playable song.

@@ -9,6 +9,8 @@
 #include "view/MelvoraView.h"
 #include "view/PlayRangeDialog.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // What a failed Start means to the user.
@@ -149,8 +151,17 @@ void CMelvoraView::OnPlayRange() {
     }
     pPlayer->SetRange(dlg.m_nFirst, dlg.m_nLast);
     pPlayer->m_bRangeMode = 1;
+    if (m_pDoc->m_bKeyboardView != 0) {
+        ClearKeyboardForJump();
+    }
     ShowKeyboardDisplay();
     StartPlayback();
+}
+
+void CMelvoraView::ClearKeyboardForJump() {
+    QCoreApplication::sendPostedEvents(this, kSeqMeasureEvent);
+    QCoreApplication::sendPostedEvents(this, kSeqKeyEvent);
+    InvalidateErase();
 }
 
 void CMelvoraView::OnStop() {

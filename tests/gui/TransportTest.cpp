@@ -1,7 +1,9 @@
 // Play, play range and stop through the real frame, with the output recorded and the sequencer
 // driven one millisecond at a time.
+#include "KeyboardLook.h"
 #include "ShellTestSupport.h"
 
+#include "playback/SongCompiler.h"
 #include "song/NoteRules.h"
 #include "song/SongFile.h"
 #include "song/SongModel.h"
@@ -252,4 +254,40 @@ TEST_F(TransportTest, ASongEditedBeyondWhatItMayCompileToIsNotPlayed) {
     EXPECT_TRUE(m_boxes.empty());
     Run(50);
     EXPECT_EQ(Struck(), (std::vector<int>{nPitch}));
+}
+
+TEST_F(TransportTest, PlaybackGoingOnElsewhereLeavesNoKeyOfTheStoppedOneLit) {
+    const std::vector<int> p = MakeSong(4);
+    CMelvoraView& view = *Frame().View();
+    const auto look = [&](int pitch) {
+        KeyPos pos;
+        EXPECT_TRUE(KeyIndex(pitch, pos));
+        return LookAtKey(view.Surface(), pos.black != 0, pos.index);
+    };
+    Command(cmd::ID_PLAY);
+    Run(100);
+    ASSERT_NE(look(p[0]), kPlainKey) << "measure 1 sounds";
+
+    // A measure chosen on the bar while the note of measure 1 is held: measure 2 has no key lit
+    // but its own.
+    Scroll().triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(look(p[0]), kPlainKey);
+    Run(100);
+    EXPECT_NE(look(p[1]), kPlainKey);
+    EXPECT_EQ(Scroll().value(), 2);
+    Command(cmd::ID_STOP);
+
+    // A range elsewhere: the key measure 2 left lit goes dark before the range plays.
+    CTemplateDialog::SetModalHook([](CTemplateDialog& d) {
+        auto& dlg = static_cast<CPlayRangeDialog&>(d);
+        dlg.ControlAs<QLineEdit>(CPlayRangeDialog::IDC_FIRST)->setText("4");
+        dlg.ControlAs<QLineEdit>(CPlayRangeDialog::IDC_LAST)->setText("4");
+        return dlg.TryAccept() ? static_cast<int>(QDialog::Accepted)
+                               : static_cast<int>(QDialog::Rejected);
+    });
+    Command(cmd::ID_PLAY_RANGE);
+    EXPECT_EQ(look(p[1]), kPlainKey);
+    Run(100);
+    EXPECT_NE(look(p[3]), kPlainKey);
+    Command(cmd::ID_STOP);
 }
