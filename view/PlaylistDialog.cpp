@@ -21,7 +21,8 @@ namespace {
 
 // The play-list panel, in dialog units.
 constexpr ControlSpec kPanelTemplate[] = {
-    {-1, CtlKind::Static, 7, 0, 45, 8},
+    // The list's label: wide enough for its whole text in the interface font.
+    {-1, CtlKind::Static, 7, 0, 100, 8},
     {CPlaylistDialog::IDC_ADD_ALL, CtlKind::PushButton, 228, 9, 50, 14, kStyleTabStop},
     {CPlaylistDialog::IDC_REMOVE_ALL, CtlKind::PushButton, 228, 25, 50, 14, kStyleTabStop},
     {CPlaylistDialog::IDC_REMOVE_ONE, CtlKind::PushButton, 228, 41, 50, 14, kStyleTabStop},
