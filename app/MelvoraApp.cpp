@@ -267,6 +267,10 @@ void ConfigureParser(QCommandLineParser& parser) {
 } // namespace
 
 int MelvoraMain(int argc, char** argv) {
+    // A write beyond the file-size limit (ulimit -f) fails like a full disk, which every writer
+    // reports, keeping what was there: by default the signal would end the program at once,
+    // with the edits not saved and the recording's header not brought up to date.
+    std::signal(SIGXFSZ, SIG_IGN);
     // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
     if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;

@@ -1,13 +1,18 @@
 #include "ShellTestSupport.h"
 
 #include "app/SingleInstanceLock.h"
+#include "document/SampleSong.h"
+#include "song/FileAccess.h"
 #include "ui/CommandIds.h"
 #include "ui/Texts.h"
 #include "view/KeyboardDisplay.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,4 +151,34 @@ TEST_F(ShellTest, MagnifierSwitchesTheKeyboardPictureAndResizeRecentres) {
     g_bKeyboardRecentre = 0;
     Frame().View()->resize(Frame().View()->size() + QSize(10, 0));
     EXPECT_EQ(g_bKeyboardRecentre, 1);
+}
+
+TEST(ProgramStart, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram) {
+    QTemporaryDir dir;
+    const std::string song =
+        QFile::encodeName(dir.filePath(QStringLiteral("song.mvr"))).toStdString();
+    const std::string out =
+        QFile::encodeName(dir.filePath(QStringLiteral("song.mid"))).toStdString();
+    std::string why;
+    ASSERT_EQ(WriteFileAtomically(song, {SampleSongBytes().begin(), SampleSongBytes().end()}, why),
+              0);
+    // The program in a child under a limit far below the MIDI file it writes, with the signal
+    // such a write raises as it stands by default.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 100;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string args[] = {"melvora", "--export-midi", song, out};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+        _exit(MelvoraMain(4, argv));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1); // told, and nothing left behind
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("song.mvr")});
 }
