@@ -149,8 +149,11 @@ cmd_fuzz() {
         mkdir -p "$corpus" "$artifacts"
         cp -n "$root/tests/fuzz/seeds/$target/"* "$corpus/" 2>/dev/null || true
         cp -n "$root/tests/fuzz/regressions/$target/"* "$corpus/" 2>/dev/null || true
+        # A target with a dictionary of its format's words gets it.
+        local dict=()
+        [ -f "$root/tests/fuzz/$target.dict" ] && dict=(-dict="$root/tests/fuzz/$target.dict")
         echo "== fuzz_$target for ${seconds} s"
-        if ! "$dir/fuzz_$target" "$corpus" -max_total_time="$seconds" -max_len=65536 \
+        if ! "$dir/tests/fuzz/fuzz_$target" "$corpus" "${dict[@]}" -max_total_time="$seconds" -max_len=65536 \
             -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$artifacts" -print_final_stats=1 \
             2>&1 | grep -E '^(#[0-9]+ +(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)'; then
             status=1
