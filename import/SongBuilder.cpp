@@ -18,6 +18,7 @@ constexpr int32_t HIGHEST_STEP_KEY = 98; // the highest key a staff step gives (
 constexpr int32_t UPPER_LAST_STEP = 28;
 constexpr int32_t LOWER_LAST_STEP = 58;
 constexpr int32_t MAX_NOTE_TICKS = INT16_MAX; // a song file holds lengths and onsets in 16 bits
+constexpr int32_t MAX_BEAT_COUNT = INT8_MAX;  // and the time signature in 8 bits
 constexpr int32_t MAX_CHAIN_NUMBER = INT8_MAX;
 
 // Note letters C..B as 0..6 of a white key, -1 for a black key.
@@ -286,7 +287,9 @@ ImportError BuildSongFromScore(ImportScore& score, CSong& song, ImportSummary& s
         }
         ScoreMeasure& m = measures[i];
         m.beatUnit = std::clamp(m.beatUnit, 1, 32);
-        m.beatCount = std::clamp(m.beatCount, 1, MAX_NOTE_TICKS / (TICKS_PER_WHOLE / m.beatUnit));
+        m.beatCount =
+            std::clamp(m.beatCount, 1,
+                       std::min(MAX_BEAT_COUNT, MAX_NOTE_TICKS / (TICKS_PER_WHOLE / m.beatUnit)));
         starts.push_back(start);
         start += TICKS_PER_WHOLE / m.beatUnit * m.beatCount;
         if (static_cast<int32_t>(starts.size()) > MAX_IMPORT_MEASURES) {
