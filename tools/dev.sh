@@ -155,7 +155,7 @@ cmd_fuzz() {
         echo "== fuzz_$target for ${seconds} s"
         if ! "$dir/tests/fuzz/fuzz_$target" "$corpus" "${dict[@]}" -max_total_time="$seconds" -max_len=65536 \
             -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$artifacts" -print_final_stats=1 \
-            2>&1 | grep -E '^(#[0-9]+ +(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)'; then
+            2>&1 | grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)'; then
             status=1
         fi
         if compgen -G "$artifacts*" >/dev/null; then
