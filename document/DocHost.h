@@ -26,6 +26,7 @@ enum class DocMessage {
     FileDamaged,        // warning, OK: counts or values outside what a song can hold
     WriteFailed,        // warning, OK: the song could not be saved
     FileReadOnly,       // warning, OK: the file may not be written (Save As still can)
+    SongTooLarge,       // warning, OK: the song has grown beyond what a song file may hold
     LegacySaveQuestion, // warning, Yes/No: saving a song read from the old layout
     SampleQuestion,     // information, OK/Cancel: load the sample song?
     SampleDamaged,      // warning, OK: the built-in sample is too short

@@ -52,6 +52,9 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
     case DocMessage::SampleDamaged:
         text = TextId::DocSampleDamaged;
         break;
+    case DocMessage::SongTooLarge:
+        return FormatText(TextId::DocSongTooLargeFormat,
+                          {std::to_string(MAX_SONG_MEASURES), std::to_string(MAX_SONG_KEY_EVENTS)});
     case DocMessage::ImportSummary:
     case DocMessage::ImportSummaryOfferFingering:
     case DocMessage::ImportFailed:
@@ -328,6 +331,16 @@ bool CMelvoraDoc::RestoreRecovery(const RecoverySnapshot& snapshot) {
 }
 
 bool CMelvoraDoc::DoSave(const std::string& strPath) {
+    // Editing can grow a song past what a song file may hold (a file beyond it is refused as
+    // damaged when opened). Writing it would replace a readable file with one that cannot be
+    // opened again, so the old file stays and the user is told what to shorten.
+    if (!SongWithinCompileBounds(m_song)) {
+        if (m_pHost) {
+            m_pHost->ShowMessage(DocMessage::SongTooLarge,
+                                 DocMessageText(DocMessage::SongTooLarge, {}));
+        }
+        return false;
+    }
     std::string strTarget = strPath;
     if (strTarget.empty()) {
         if (!m_pHost) {

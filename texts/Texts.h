@@ -144,6 +144,7 @@ enum class TextId {
     DocFileTruncated,
     DocFileDamaged,
     DocWriteFailed,
+    DocSongTooLargeFormat,
     DocFileReadOnly,
     DocLegacySaveQuestion,
     DocSampleQuestion,

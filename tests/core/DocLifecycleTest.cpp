@@ -319,6 +319,25 @@ TEST_F(DocLifecycle, ReadOnlyFileIsRefusedWithAMessage) {
     EXPECT_EQ(ReadAll(Path("copy.mvr")), doc.SerializeSong());
 }
 
+TEST_F(DocLifecycle, SongGrownBeyondWhatAFileMayHoldIsNotSaved) {
+    const std::string path = SaveSongWithNotes(1, "big.mvr");
+    const std::vector<uint8_t> before = ReadAll(path);
+    // Long glissando notes: each may sound 254 key events; one more than the bound allows.
+    for (int64_t i = 0; i <= MAX_SONG_KEY_EVENTS / 254; ++i) {
+        auto* n = new NoteRec{};
+        n->length = 288;
+        n->glideNo = 1;
+        AppendNote(doc.m_song.m_pFirstMeasure, n);
+    }
+    doc.SetModifiedFlag();
+    host.messages.clear();
+
+    EXPECT_FALSE(doc.DoSave(path));
+    EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::SongTooLarge});
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_TRUE(doc.IsModified());
+}
+
 TEST_F(DocLifecycle, ReplacedFileKeepsItsModeAndOwner) {
     const std::string path = Path("shared.mvr");
     WriteAll(path, {1});
