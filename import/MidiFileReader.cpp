@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "song/ByteReader.h"
 #include "song/SongModel.h"
 
 namespace {
@@ -25,63 +26,8 @@ struct TimedValue {
     int32_t b = 0;
 };
 
-// Big-endian reads over the file's bytes; every read checks the bytes left.
-class ByteReader {
-public:
-    explicit ByteReader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
-    size_t Left() const { return m_bytes.size() - m_uPos; }
-    bool Byte(uint8_t& b) {
-        if (Left() < 1) {
-            return false;
-        }
-        b = m_bytes[m_uPos++];
-        return true;
-    }
-    bool Peek(uint8_t& b) const {
-        if (Left() < 1) {
-            return false;
-        }
-        b = m_bytes[m_uPos];
-        return true;
-    }
-    bool BigEndian(uint32_t& v, int nBytes) {
-        if (Left() < static_cast<size_t>(nBytes)) {
-            return false;
-        }
-        v = 0;
-        for (int i = 0; i < nBytes; ++i) {
-            v = (v << 8) | m_bytes[m_uPos++];
-        }
-        return true;
-    }
-    // A variable-length quantity of at most four bytes (28 bits), as the format allows.
-    bool VarLen(uint32_t& v) {
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            uint8_t b;
-            if (!Byte(b)) {
-                return false;
-            }
-            v = (v << 7) | (b & 0x7F);
-            if (!(b & 0x80)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool Take(size_t n, std::span<const uint8_t>& out) {
-        if (n > Left()) {
-            return false;
-        }
-        out = m_bytes.subspan(m_uPos, n);
-        m_uPos += n;
-        return true;
-    }
-
-private:
-    std::span<const uint8_t> m_bytes;
-    size_t m_uPos = 0;
-};
+// A Standard MIDI File allows variable-length quantities of four bytes (28 bits).
+constexpr int MIDI_FILE_VARLEN_BYTES = 4;
 
 constexpr int DRUM_CHANNEL = 9;
 
@@ -99,7 +45,7 @@ ImportError Damaged(const char* pszWhat) {
 }
 
 ImportError ReadTrack(std::span<const uint8_t> body, int32_t nTrack, MidiContents& out) {
-    ByteReader r(body);
+    CByteReader r(body);
     uint64_t tick = 0;
     uint8_t status = 0;
     // Sounding notes per channel and key, oldest first.
@@ -107,7 +53,7 @@ ImportError ReadTrack(std::span<const uint8_t> body, int32_t nTrack, MidiContent
     int64_t nOpen = 0; // counted with the notes against the note limit
     while (r.Left() > 0) {
         uint32_t delta;
-        if (!r.VarLen(delta)) {
+        if (!r.VarLen(delta, MIDI_FILE_VARLEN_BYTES)) {
             return Damaged("MIDI: delta time");
         }
         tick += delta;
@@ -122,7 +68,7 @@ ImportError ReadTrack(std::span<const uint8_t> body, int32_t nTrack, MidiContent
             } else if (b == 0xF0 || b == 0xF7) {
                 uint32_t n;
                 std::span<const uint8_t> data;
-                if (!r.VarLen(n) || !r.Take(n, data)) {
+                if (!r.VarLen(n, MIDI_FILE_VARLEN_BYTES) || !r.Take(n, data)) {
                     return Damaged("MIDI: system exclusive");
                 }
                 status = 0;
@@ -131,7 +77,7 @@ ImportError ReadTrack(std::span<const uint8_t> body, int32_t nTrack, MidiContent
                 uint8_t type;
                 uint32_t n;
                 std::span<const uint8_t> data;
-                if (!r.Byte(type) || !r.VarLen(n) || !r.Take(n, data)) {
+                if (!r.Byte(type) || !r.VarLen(n, MIDI_FILE_VARLEN_BYTES) || !r.Take(n, data)) {
                     return Damaged("MIDI: meta event");
                 }
                 status = 0;
@@ -294,7 +240,7 @@ int32_t QuantiseTimes(std::span<const double> onsets, std::span<const double> en
 }
 
 ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
-    ByteReader r(bytes);
+    CByteReader r(bytes);
     std::span<const uint8_t> id;
     uint32_t uHeaderSize = 0;
     if (!r.Take(4, id) || std::string(id.begin(), id.end()) != "MThd" ||

@@ -1,51 +1,15 @@
 #include "playback/MidiFileExport.h"
 
 #include "playback/SongCompiler.h"
+#include "song/ByteReader.h"
 
 #include <algorithm>
 #include <string>
 
 namespace {
 
-class StreamReader {
-public:
-    explicit StreamReader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
-    bool AtEnd() const { return m_uPos >= m_bytes.size(); }
-    bool Byte(uint8_t& b) {
-        if (AtEnd()) {
-            return false;
-        }
-        b = m_bytes[m_uPos++];
-        return true;
-    }
-    // Variable-length quantity, at most five bytes as the compiler writes them.
-    bool VarLen(uint32_t& v) {
-        v = 0;
-        for (int i = 0; i < 5; ++i) {
-            uint8_t b;
-            if (!Byte(b)) {
-                return false;
-            }
-            v = (v << 7) | (b & 0x7F);
-            if (!(b & 0x80)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool Span(uint32_t n, std::span<const uint8_t>& out) {
-        if (n > m_bytes.size() - m_uPos) {
-            return false;
-        }
-        out = m_bytes.subspan(m_uPos, n);
-        m_uPos += n;
-        return true;
-    }
-
-private:
-    std::span<const uint8_t> m_bytes;
-    size_t m_uPos = 0;
-};
+// The compiler writes variable-length quantities of up to five bytes.
+constexpr int STREAM_VARLEN_BYTES = 5;
 
 class TrackWriter {
 public:
@@ -88,14 +52,14 @@ std::vector<uint8_t> BuildStandardMidiFile(std::span<const uint8_t> stream, int3
     track.Delta(0);
     track.Bytes({0xC0, static_cast<uint8_t>(nProgram & 0x7F)});
 
-    StreamReader in(stream);
+    CByteReader in(stream);
     uint32_t uPending = 0; // delta time of events left out, carried to the next one
     uint8_t byStatus = 0;
     bool bEnded = false;
     while (!in.AtEnd() && !bEnded) {
         uint32_t delta;
         uint8_t b;
-        if (!in.VarLen(delta) || !in.Byte(b)) {
+        if (!in.VarLen(delta, STREAM_VARLEN_BYTES) || !in.Byte(b)) {
             break;
         }
         uPending += delta;
@@ -103,7 +67,7 @@ std::vector<uint8_t> BuildStandardMidiFile(std::span<const uint8_t> stream, int3
             uint8_t type;
             uint32_t len;
             std::span<const uint8_t> data;
-            if (!in.Byte(type) || !in.VarLen(len) || !in.Span(len, data)) {
+            if (!in.Byte(type) || !in.VarLen(len, STREAM_VARLEN_BYTES) || !in.Take(len, data)) {
                 break;
             }
             if (type == 0x06 && len >= 2) {
@@ -128,7 +92,7 @@ std::vector<uint8_t> BuildStandardMidiFile(std::span<const uint8_t> stream, int3
         if (b == 0xF0) {
             uint32_t len;
             std::span<const uint8_t> data;
-            if (!in.VarLen(len) || !in.Span(len, data)) {
+            if (!in.VarLen(len, STREAM_VARLEN_BYTES) || !in.Take(len, data)) {
                 break;
             }
             continue; // key display records
