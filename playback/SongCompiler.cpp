@@ -202,9 +202,13 @@ int64_t MeasureStart(const CSong& song, int32_t n) {
 std::vector<PlayEvent> BuildPlayEvents(const CSong& song) {
     std::vector<PlayEvent> events;
     events.reserve(static_cast<size_t>(CountAllNotes(song)) * 2);
+    std::vector<int64_t> starts;     // the start of each measure
+    std::vector<size_t> firstEvents; // the first event each measure made
     GlideChains chains;
     int64_t base = 0;
     for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
+        starts.push_back(base);
+        firstEvents.push_back(events.size());
         chains.NewMeasure();
         for (const NoteRec* n = m->firstNote; n; n = n->next) {
             const bool bGlideContinues = chains.Continues(n);
@@ -212,9 +216,44 @@ std::vector<PlayEvent> BuildPlayEvents(const CSong& song) {
         }
         base += MeasureLength(m);
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const PlayEvent& a, const PlayEvent& b) { return a.time < b.time; });
-    return events;
+    firstEvents.push_back(events.size());
+
+    // Into time order, keeping the order made among events of one time. Sorting the whole list
+    // grows faster than the song; but each event falls in or soon after the measure that made
+    // it, so the events are first spread over the measures their times fall in (in order, in
+    // linear time) and only each measure's few are sorted.
+    const auto byTime = [](const PlayEvent& a, const PlayEvent& b) { return a.time < b.time; };
+    const size_t uMeasures = starts.size();
+    if (uMeasures < 2) {
+        std::stable_sort(events.begin(), events.end(), byTime);
+        return events;
+    }
+    std::vector<uint32_t> slots(events.size()); // the measure each event's time falls in
+    std::vector<size_t> counts(uMeasures + 1, 0);
+    for (size_t uMade = 0; uMade < uMeasures; ++uMade) {
+        for (size_t i = firstEvents[uMade]; i < firstEvents[uMade + 1]; ++i) {
+            size_t uSlot = uMade;
+            while (uSlot + 1 < uMeasures && starts[uSlot + 1] <= events[i].time)
+                ++uSlot;
+            while (uSlot > 0 && starts[uSlot] > events[i].time)
+                --uSlot;
+            slots[i] = static_cast<uint32_t>(uSlot);
+            ++counts[uSlot + 1];
+        }
+    }
+    for (size_t u = 1; u <= uMeasures; ++u)
+        counts[u] += counts[u - 1];
+    std::vector<PlayEvent> sorted(events.size());
+    std::vector<size_t> next(counts.begin(), counts.end() - 1);
+    for (size_t i = 0; i < events.size(); ++i)
+        sorted[next[slots[i]]++] = events[i];
+    for (size_t u = 0; u < uMeasures; ++u) {
+        const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(counts[u]);
+        const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(counts[u + 1]);
+        if (last - first > 1 && !std::is_sorted(first, last, byTime))
+            std::stable_sort(first, last, byTime);
+    }
+    return sorted;
 }
 
 std::vector<uint8_t> CompileStream(CSong& song) {

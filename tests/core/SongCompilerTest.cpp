@@ -401,3 +401,31 @@ TEST(SongCompiler, DamagedValuesStayInsideTheStreamFormat) {
     EXPECT_EQ(MeasureStart(song, 7), 0);
     EXPECT_EQ(MeasureStart(song, 8), 288);
 }
+
+// Notes held across several measures: their key-ups come in time order among the later
+// measures' notes, and events of one time keep the order the measures made them in.
+TEST(SongCompiler, NotesHeldAcrossMeasuresComeInTimeOrder) {
+    CSong song;
+    AppendMeasure(song);
+    AppendMeasure(song);
+    AppendMeasure(song);
+    MeasureRec* m1 = song.m_pFirstMeasure;
+    const int32_t L = MeasureLength(m1);
+    MeasureRec* m2 = m1->next;
+    MeasureRec* m3 = m2->next;
+    Add(m1, {60, 0, 2 * L + L / 2});
+    Add(m2, {62, 0, L + L / 2});
+    Add(m3, {65, 0, L / 2}); // a measure's notes are made from the highest down
+    Add(m3, {64, L / 2, L / 4});
+    const std::vector<Ev> expected = {
+        {0, 60, DOWN},
+        {L, 62, DOWN},
+        {2 * L, 65, DOWN},
+        {2 * L + L / 2, 60, UP},
+        {2 * L + L / 2, 62, UP},
+        {2 * L + L / 2, 65, UP},
+        {2 * L + L / 2, 64, DOWN},
+        {2 * L + 3 * L / 4, 64, UP},
+    };
+    EXPECT_EQ(Events(song), expected);
+}
