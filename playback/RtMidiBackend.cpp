@@ -149,10 +149,18 @@ bool CRtMidiBackend::OutputLost(std::string& strWhy) const {
     CheckDeviceLock();
     if (!m_pOut)
         return false;
+    // Asked through the output's own client: the device's lock is held, and the sequencer
+    // thread waits on it to send, so no new client is built here (that takes milliseconds).
     std::string strError;
-    const std::vector<std::string> aPorts = ListExternalMidiPorts(strError);
-    if (std::find(aPorts.begin(), aPorts.end(), m_strPortName) != aPorts.end())
-        return false;
+    try {
+        const unsigned int uCount = m_pOut->getPortCount();
+        for (unsigned int i = 0; i < uCount; ++i) {
+            if (m_pOut->getPortName(i) == m_strPortName)
+                return false;
+        }
+    } catch (const std::exception& error) {
+        strError = error.what();
+    }
     strWhy = FormatText(TextId::MidiPortGoneFormat, {m_strPortName});
     if (!strError.empty())
         strWhy += " " + strError;
