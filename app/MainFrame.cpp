@@ -374,6 +374,10 @@ void CMainFrame::OnCommand(int nId) {
         OnAbout();
         break;
     case cmd::ID_SOUND_OUTPUT:
+        // The dialog starts from the output in use: the one the start is opening, once opened.
+        if (m_pView) {
+            m_pView->WaitForOutput();
+        }
         COutputDialog(this, *m_pDoc).DoModal();
         break;
     case cmd::ID_APP_EXIT:
@@ -493,7 +497,11 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
         return;
     }
 
-    // Keyboard display: restart playback at the chosen measure.
+    // Keyboard display: restart playback at the chosen measure (on the output the start is
+    // still opening, once it has opened).
+    if (m_pView && !m_pView->WaitForOutput()) {
+        return;
+    }
     CSequencer* pPlayer = pDoc->m_pPlayer;
     if (pPlayer && pPlayer->IsRunning()) {
         pPlayer->Stop();

@@ -112,6 +112,7 @@ std::string JoinPaths(const std::vector<std::string>& aPaths) {
 struct CFluidSynthBackend::Impl {
     fluid_settings_t* pSettings = nullptr;
     fluid_synth_t* pSynth = nullptr;
+    int nSoundFontId = -1;
     fluid_audio_driver_t* pDriver = nullptr;
 };
 
@@ -205,6 +206,10 @@ int CFluidSynthBackend::Open(std::string& strError) {
     fluid_settings_setnum(m_pImpl->pSettings, "synth.gain",
                           std::clamp(m_config.m_dGain, 0.0, 10.0));
     fluid_settings_setint(m_pImpl->pSettings, "synth.threadsafe-api", 1);
+    // A program change loads its preset's samples before it returns, under the synthesizer's
+    // lock: the next note of the new instrument sounds at once.
+    fluid_settings_setint(m_pImpl->pSettings, "synth.dynamic-sample-loading",
+                          m_config.m_bDynamicSamples ? 1 : 0);
     // Small audio buffers: FluidSynth's ALSA default (16 periods of 64 frames) and a server's
     // default latency can lag the picture by tens of milliseconds.
     fluid_settings_setint(m_pImpl->pSettings, "audio.period-size", kSynthPeriodSize);
@@ -217,7 +222,8 @@ int CFluidSynthBackend::Open(std::string& strError) {
         ReleaseAll();
         return 1;
     }
-    if (fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1) == FLUID_FAILED) {
+    m_pImpl->nSoundFontId = fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1);
+    if (m_pImpl->nSoundFontId == FLUID_FAILED) {
         const std::string strLog = log.Take();
         strError = FormatText(TextId::SoundFontLoadFailedFormat,
                               {strSoundFont, strLog.empty() ? "" : " (" + strLog + ")"});
@@ -238,6 +244,9 @@ int CFluidSynthBackend::Open(std::string& strError) {
         m_strAudioDriver = "file";
         m_uRenderedMs = 0;
         if (!m_config.m_bOffline) {
+            m_writerStart = std::chrono::steady_clock::now();
+            m_uFramesDone = 0;
+            m_bWriterAsleep = false;
             try {
                 m_fileWriter = std::thread(&CFluidSynthBackend::FileWriterMain, this);
             } catch (...) {
@@ -283,41 +292,102 @@ int CFluidSynthBackend::Open(std::string& strError) {
     return 1;
 }
 
+namespace {
+
+// Frames of the real-time audio file due after the time since its start.
+uint64_t FramesSince(std::chrono::steady_clock::time_point start, int nSampleRate) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+    return static_cast<uint64_t>(std::max<int64_t>(elapsed, 0)) *
+           static_cast<uint64_t>(nSampleRate) / 1000000u;
+}
+
+} // namespace
+
+bool CFluidSynthBackend::WriteFramesDue(std::vector<int16_t>& aBlock) {
+    const uint64_t uMessagesBefore = m_uMessages.load();
+    const uint64_t uFramesDue = FramesSince(m_writerStart, m_config.m_nSampleRate);
+    const bool bRendered = m_uFramesDone < uFramesDue;
+    bool bSilent = true;
+    while (m_uFramesDone < uFramesDue) {
+        const int nFrames = static_cast<int>(std::min<uint64_t>(uFramesDue - m_uFramesDone, 4096));
+        aBlock.resize(static_cast<size_t>(nFrames) * 2);
+        fluid_synth_write_s16(m_pImpl->pSynth, nFrames, aBlock.data(), 0, 2, aBlock.data(), 1, 2);
+        if (m_wav.Write(aBlock.data(), static_cast<uint32_t>(nFrames)) != 0)
+            return false;
+        // The 16-bit conversion's dither leaves a silent synthesizer at -1, 0 or 1.
+        bSilent = bSilent && std::all_of(aBlock.begin(), aBlock.end(), [](int16_t nSample) {
+                      return nSample >= -1 && nSample <= 1;
+                  });
+        m_uFramesDone += static_cast<uint64_t>(nFrames);
+    }
+    // Nothing sounds and nothing is left of it above the dither (the reverb's tail included):
+    // nothing to render until the next message.
+    if (bRendered && bSilent && fluid_synth_get_active_voice_count(m_pImpl->pSynth) == 0) {
+        m_bWriterAsleep = true;
+        if (m_uMessages.load() != uMessagesBefore)
+            m_bWriterAsleep = false; // a message came meanwhile: it may sound
+    }
+    return true;
+}
+
+void CFluidSynthBackend::WakeFileWriter() {
+    // Counted first: a writer that has just found the synthesizer silent sees the count change
+    // and stays awake, or this sees it asleep and wakes it.
+    m_uMessages.fetch_add(1);
+    if (!m_bWriterAsleep.load())
+        return;
+    std::lock_guard<std::mutex> lock(m_writerMutex);
+    if (!m_bWriterAsleep.load())
+        return;
+    m_uSilentUntil = FramesSince(m_writerStart, m_config.m_nSampleRate);
+    m_bWriterAsleep = false;
+    m_writerWake.notify_all();
+}
+
 void CFluidSynthBackend::FileWriterMain() {
-    // Renders the audio as real time passes, in blocks of about 10 ms.
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    uint64_t uFramesDone = 0;
+    // Renders the audio as real time passes, in blocks of about 10 ms while anything sounds.
     std::vector<int16_t> aBlock;
+    std::vector<int16_t> aSilence;
     std::unique_lock<std::mutex> lock(m_writerMutex);
     for (;;) {
-        const bool bStop = m_writerWake.wait_for(lock, std::chrono::milliseconds(10),
-                                                 [this] { return m_bStopWriter; });
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        const uint64_t uFramesDue = static_cast<uint64_t>(elapsed) *
-                                    static_cast<uint64_t>(m_config.m_nSampleRate) / 1000000u;
-        while (uFramesDone < uFramesDue) {
-            const int nFrames =
-                static_cast<int>(std::min<uint64_t>(uFramesDue - uFramesDone, 4096));
-            aBlock.resize(static_cast<size_t>(nFrames) * 2);
-            fluid_synth_write_s16(m_pImpl->pSynth, nFrames, aBlock.data(), 0, 2, aBlock.data(), 1,
-                                  2);
-            if (m_wav.Write(aBlock.data(), static_cast<uint32_t>(nFrames)) != 0) {
-                // Told once, here, since no caller waits for this thread; the file keeps the
-                // audio written so far with a header that matches it.
-                g_bAudioFileWriteFailed = true;
-                std::fprintf(
-                    stderr, "melvora: %s: %s\n", m_config.m_strAudioFile.c_str(),
-                    FormatText(TextId::AudioFileWriteFailedFormat, {m_wav.Error()}).c_str());
-                m_nFileFailure.store(1, std::memory_order_release);
-                return;
+        bool bStop;
+        if (m_bWriterAsleep) {
+            m_writerWake.wait(lock, [this] { return m_bStopWriter || !m_bWriterAsleep; });
+            bStop = m_bStopWriter;
+            // The time slept is silence, written as such: up to the message that woke the
+            // writer (which sounds from there on), or up to the end of the recording.
+            const uint64_t uSilentUntil = m_bWriterAsleep
+                                              ? FramesSince(m_writerStart, m_config.m_nSampleRate)
+                                              : m_uSilentUntil;
+            m_bWriterAsleep = false;
+            bool bWritten = true;
+            while (bWritten && m_uFramesDone < uSilentUntil) {
+                const uint32_t uFrames =
+                    static_cast<uint32_t>(std::min<uint64_t>(uSilentUntil - m_uFramesDone, 4096));
+                aSilence.assign(static_cast<size_t>(uFrames) * 2, 0);
+                bWritten = m_wav.Write(aSilence.data(), uFrames) == 0;
+                m_uFramesDone += uFrames;
             }
-            uFramesDone += static_cast<uint64_t>(nFrames);
+            if (!bWritten)
+                break;
+        } else {
+            bStop = m_writerWake.wait_for(lock, std::chrono::milliseconds(10),
+                                          [this] { return m_bStopWriter; });
         }
+        if (!WriteFramesDue(aBlock))
+            break;
         if (bStop)
             return;
     }
+    // Told once, here, since no caller waits for this thread; the file keeps the audio written
+    // so far with a header that matches it.
+    m_bWriterAsleep = false;
+    g_bAudioFileWriteFailed = true;
+    std::fprintf(stderr, "melvora: %s: %s\n", m_config.m_strAudioFile.c_str(),
+                 FormatText(TextId::AudioFileWriteFailedFormat, {m_wav.Error()}).c_str());
+    m_nFileFailure.store(1, std::memory_order_release);
 }
 
 int CFluidSynthBackend::RenderFrames(int16_t* pFrames, int nFrames) {
@@ -374,6 +444,48 @@ bool CFluidSynthBackend::TakeAudioFileFailure(std::string& strWhy) {
     return true;
 }
 
+bool CFluidSynthBackend::SetGain(double dGain) {
+    CheckDeviceLock();
+    if (!m_pImpl || !m_pImpl->pSynth)
+        return false;
+    m_config.m_dGain = std::clamp(dGain, 0.0, 10.0);
+    fluid_synth_set_gain(m_pImpl->pSynth, static_cast<float>(m_config.m_dGain));
+    return true;
+}
+
+int CFluidSynthBackend::ReplaceSoundFont(const std::string& strPath, std::string& strError) {
+    CheckDeviceLock();
+    if (!m_pImpl || !m_pImpl->pSynth)
+        return 1;
+    const std::string strSoundFont = strPath.empty() ? FindSoundFont() : strPath;
+    if (strSoundFont.empty()) {
+        strError = FormatText(TextId::SoundFontNotFoundFormat, {JoinPaths(SoundFontSearchPaths())});
+        return 1;
+    }
+    if (!IsReadableFile(strSoundFont)) {
+        strError = FormatText(TextId::SoundFontUnreadableFormat, {strSoundFont});
+        return 1;
+    }
+    std::lock_guard<std::mutex> openLock(g_openMutex);
+    CFluidLogCapture log;
+    // The real-time file writer renders under this lock: it waits for the swap, then writes
+    // the time it took.
+    std::lock_guard<std::mutex> writer(m_writerMutex);
+    const int nNewId = fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1);
+    if (nNewId == FLUID_FAILED) {
+        const std::string strLog = log.Take();
+        strError = FormatText(TextId::SoundFontLoadFailedFormat,
+                              {strSoundFont, strLog.empty() ? "" : " (" + strLog + ")"});
+        return 1;
+    }
+    // The channels now take their presets from the new SoundFont; the old one goes.
+    fluid_synth_sfunload(m_pImpl->pSynth, m_pImpl->nSoundFontId, 1);
+    m_pImpl->nSoundFontId = nNewId;
+    m_config.m_strSoundFont = strPath;
+    m_strSoundFontPath = strSoundFont;
+    return 0;
+}
+
 int CFluidSynthBackend::Close() {
     CheckDeviceLock();
     if (!m_pImpl)
@@ -388,6 +500,7 @@ int CFluidSynthBackend::SendShort(uint32_t uMsg) {
     CheckDeviceLock();
     if (!m_pImpl || !m_pImpl->pSynth)
         return 1;
+    const CWakeWriterAfter wake{*this};
     const int nStatus = static_cast<int>(uMsg & 0xFF);
     const int nData1 = static_cast<int>((uMsg >> 8) & 0xFF);
     const int nData2 = static_cast<int>((uMsg >> 16) & 0xFF);
@@ -432,6 +545,7 @@ int CFluidSynthBackend::SendLong(const uint8_t* pData, uint32_t uLength) {
     CheckDeviceLock();
     if (!m_pImpl || !m_pImpl->pSynth || !pData || uLength < 2 || pData[0] != 0xF0)
         return 1;
+    const CWakeWriterAfter wake{*this};
     // FluidSynth takes the bytes between 0xF0 and the closing 0xF7.
     uint32_t uBody = uLength - 1;
     if (pData[uLength - 1] == 0xF7)
@@ -446,6 +560,7 @@ int CFluidSynthBackend::Reset() {
     CheckDeviceLock();
     if (!m_pImpl || !m_pImpl->pSynth)
         return 1;
+    const CWakeWriterAfter wake{*this};
     // Every note off and every sound cut on all 16 channels; the sustain pedal released.
     for (int nChannel = 0; nChannel < 16; ++nChannel)
         fluid_synth_cc(m_pImpl->pSynth, nChannel, 64, 0);

@@ -8,6 +8,7 @@
 #include "playback/WavWriter.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,10 @@ struct FluidSynthConfig {
     // some 20 dB below full scale; 0.5 plays at a normal loudness and still leaves room for full
     // chords in both hands.
     double m_dGain = 0.5;
+    // Only the samples of the presets in use are loaded (when a program change selects one),
+    // instead of every sample of the SoundFont: a General MIDI set of 150 MB costs a piano
+    // piece a few megabytes and the window no wait. The audio is the same.
+    bool m_bDynamicSamples = true;
 };
 
 // Audio buffering of the live output: blocks of kSynthPeriodSize frames, kSynthPeriods of them
@@ -64,6 +69,10 @@ public:
     // Writing the audio file in real time has failed (see CWavWriter: the file keeps the audio
     // written before, with a header that matches it).
     bool TakeAudioFileFailure(std::string& strWhy) override;
+    bool SetGain(double dGain) override;
+    // The audio file (when one is written) goes on from where it stands: the time the load
+    // takes becomes part of it, as silence or the tail of what sounded.
+    int ReplaceSoundFont(const std::string& strPath, std::string& strError) override;
 
     // Offline audio file: renders the next nMilliseconds of audio into the file (the exact
     // number of frames follows the sample rate without drift). Returns 0, or 1 if the
@@ -80,8 +89,21 @@ public:
     // The system's reason why the audio file could not be written, or "".
     const std::string& AudioFileError() const { return m_wav.Error(); }
 
+    // The real-time file writer sleeps until the next message (tests and benchmarks).
+    bool FileWriterAsleep() const { return m_bWriterAsleep.load(); }
+
 private:
     void FileWriterMain();
+    // Renders and writes the frames due by now; false when the file could not be written.
+    // With m_writerMutex held.
+    bool WriteFramesDue(std::vector<int16_t>& aBlock);
+    // Wakes a file writer that sleeps: the time it slept is silence in the file, and the
+    // message just given to the synthesizer sounds from now on. Called after every message.
+    void WakeFileWriter();
+    struct CWakeWriterAfter {
+        CFluidSynthBackend& backend;
+        ~CWakeWriterAfter() { backend.WakeFileWriter(); }
+    };
     void ReleaseAll();
 
     FluidSynthConfig m_config;
@@ -93,9 +115,16 @@ private:
     CWavWriter m_wav;
     uint64_t m_uRenderedMs = 0; // offline: milliseconds rendered so far
     std::thread m_fileWriter;   // real-time audio file: renders as the clock runs
-    std::mutex m_writerMutex;
+    std::mutex m_writerMutex;   // the writer's state below, the file and its rendering
     std::condition_variable m_writerWake;
     bool m_bStopWriter = false;
+    std::chrono::steady_clock::time_point m_writerStart; // the file's frame 0
+    uint64_t m_uFramesDone = 0;                          // frames in the file
+    // The synthesizer is silent (no voice, its last block only dither): the writer sleeps until a
+    // message comes, then writes the time up to it as silence (m_uSilentUntil, in frames).
+    std::atomic<bool> m_bWriterAsleep{false};
+    std::atomic<uint64_t> m_uMessages{0}; // messages given to the synthesizer so far
+    uint64_t m_uSilentUntil = 0;
     // The real-time writer has failed: 0 no, 1 yes and not yet given out, 2 given out. Set by
     // the writer thread after its last use of m_wav.
     std::atomic<int> m_nFileFailure{0};

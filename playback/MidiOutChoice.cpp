@@ -83,16 +83,18 @@ int FindMidiOutEntry(const std::vector<MidiOutEntry>& aEntries, const std::strin
 
 namespace {
 
-// Opens the output of `choice` apart from the device. Null with strError set on failure.
+// Opens the output of `choice` apart from the device (with fnOpen, when given). Null with
+// strError set on failure.
 std::unique_ptr<IMidiOutBackend> OpenChoice(const CMidiOutDevice& device,
-                                            const MidiOutOptions& choice, std::string& strError) {
+                                            const MidiOutOptions& choice, std::string& strError,
+                                            const MidiOutOpener& fnOpen) {
     const MidiOutOptions previous = ProgramMidiOutOptions();
     SetProgramMidiOutOptions(choice);
     std::unique_ptr<IMidiOutBackend> pBackend = device.CreateBackend();
     SetProgramMidiOutOptions(previous);
     if (!pBackend)
         return nullptr;
-    if (pBackend->Open(strError) != 0) {
+    if ((fnOpen ? fnOpen(*pBackend, strError) : pBackend->Open(strError)) != 0) {
         if (strError.empty())
             strError = FormatText(TextId::OutputOpenFailedFormat, {pBackend->Name()});
         return nullptr;
@@ -103,18 +105,25 @@ std::unique_ptr<IMidiOutBackend> OpenChoice(const CMidiOutDevice& device,
 } // namespace
 
 int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nProgram,
-                     std::string& strError) {
+                     std::string& strError, const MidiOutOpener& fnOpen) {
     CMidiOutDevice& device = *sequencer.m_pMidiOut;
     const MidiOutOptions previous = ProgramMidiOutOptions();
     const bool bWasRunning = sequencer.IsRunning();
-    // Two synthesizers writing one audio file would spoil it: the old one goes first then, and
-    // comes back when the new one cannot be opened.
-    const bool bSharedFile = device.IsOpen() && !choice.m_strAudioFile.empty() &&
-                             IsSynthPort(choice.m_strPort) && IsSynthPort(previous.m_strPort) &&
-                             choice.m_strAudioFile == previous.m_strAudioFile;
+    const bool bSameSynth = device.IsOpen() && IsSynthPort(choice.m_strPort) &&
+                            IsSynthPort(previous.m_strPort) &&
+                            choice.m_strAudioFile == previous.m_strAudioFile;
+    // Only the volume: the synthesizer's gain, set as it plays.
+    if (bSameSynth && choice.m_strSoundFont == previous.m_strSoundFont &&
+        device.SetGain(SynthGainForVolume(choice.m_nVolume))) {
+        SetProgramMidiOutOptions(choice);
+        return 0;
+    }
+    // Another SoundFont for a synthesizer that writes an audio file: a second synthesizer would
+    // start the file anew, so the one that records loads it and the file goes on.
+    const bool bSharedFile = bSameSynth && !choice.m_strAudioFile.empty();
     std::unique_ptr<IMidiOutBackend> pNew;
     if (!bSharedFile) {
-        pNew = OpenChoice(device, choice, strError);
+        pNew = OpenChoice(device, choice, strError, fnOpen);
         if (!pNew)
             return 1;
     }
@@ -124,15 +133,31 @@ int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nP
     else
         device.Reset();
     if (bSharedFile) {
-        device.ReplaceOutput(nullptr);
-        pNew = OpenChoice(device, choice, strError);
-        if (!pNew) {
-            std::string strIgnored;
-            device.ReplaceOutput(OpenChoice(device, previous, strIgnored));
+        const int nReplaced = device.ReplaceSoundFont(choice.m_strSoundFont, strError);
+        if (nReplaced == 1) {
+            if (bWasRunning) {
+                device.SendShort(0xC0, nProgram, 0);
+                sequencer.Start();
+            }
             return 1;
         }
+        if (nReplaced == 0) {
+            device.SetGain(SynthGainForVolume(choice.m_nVolume));
+        } else {
+            // An output without a SoundFont of its own: the old one goes first, and comes back
+            // when the new one cannot be opened.
+            device.ReplaceOutput(nullptr);
+            pNew = OpenChoice(device, choice, strError, fnOpen);
+            if (!pNew) {
+                std::string strIgnored;
+                device.ReplaceOutput(OpenChoice(device, previous, strIgnored, fnOpen));
+                return 1;
+            }
+        }
     }
-    device.ReplaceOutput(std::move(pNew));
+    if (pNew) {
+        device.ReplaceOutput(std::move(pNew));
+    }
     SetProgramMidiOutOptions(choice);
     if (bWasRunning) {
         device.SendShort(0xC0, nProgram, 0);

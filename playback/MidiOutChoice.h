@@ -56,13 +56,22 @@ std::vector<MidiOutEntry> ListMidiOutEntries(const std::vector<std::string>& aPo
 // --midi-out takes it), or -1.
 int FindMidiOutEntry(const std::vector<MidiOutEntry>& aEntries, const std::string& strPort);
 
-// Makes `choice` the program's output. The new output is opened first: when it cannot be opened,
-// the old output stays as it was and strError says why (result 1). When it opens, a song that
-// plays stops (one reset on the old output cuts its notes), the new output takes over, and the
-// song goes on from the same place on the new output with the song's program (nProgram).
-// Afterwards ProgramMidiOutOptions() is `choice`. Result 0 on success.
+// Opens a new output (backend.Open(strError) or the same result some other way, e.g. on a
+// worker thread while the window goes on painting). The output is not yet the device's: it
+// may be opened on any thread.
+using MidiOutOpener = std::function<int(IMidiOutBackend& backend, std::string& strError)>;
+
+// Makes `choice` the program's output. The new output is opened first (by fnOpen when given):
+// when it cannot be opened, the old output stays as it was and strError says why (result 1).
+// When it opens, a song that plays stops (one reset on the old output cuts its notes), the new
+// output takes over, and the song goes on from the same place on the new output with the
+// song's program (nProgram). Afterwards ProgramMidiOutOptions() is `choice`. Result 0 on
+// success.
+// The synthesizer is not built anew where it need not be: a new volume only sets its gain (the
+// song plays on), and another SoundFont while it writes an audio file is loaded into it, so
+// that the file goes on instead of starting again.
 int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nProgram,
-                     std::string& strError);
+                     std::string& strError, const MidiOutOpener& fnOpen = {});
 
 // The chord that tries an output: C major around middle C, on channel 0.
 inline constexpr int kTestChordKeys[] = {60, 64, 67, 72};

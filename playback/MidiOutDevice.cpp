@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 uint32_t PackShortMsg(int nStatus, int nData1, int nData2) {
     return static_cast<uint32_t>(nStatus) | (static_cast<uint32_t>(nData1) << 8) |
@@ -43,9 +44,34 @@ CMidiOutDevice::~CMidiOutDevice() {
 }
 
 void CMidiOutDevice::BeginOpen() {
-    if (!IsOpening()) {
-        m_pendingOpen = std::async(std::launch::async, [this] { return Open(); });
+    if (IsOpening()) {
+        return;
     }
+    {
+        std::lock_guard<std::mutex> notice(m_openNoticeMutex);
+        m_bOpenDone = false;
+    }
+    m_bOpenRunning = true;
+    m_pendingOpen = std::async(std::launch::async, [this] {
+        const int nResult = Open();
+        m_bOpenRunning = false;
+        std::lock_guard<std::mutex> notice(m_openNoticeMutex);
+        m_bOpenDone = true;
+        if (m_fnOpenFinished) {
+            std::exchange(m_fnOpenFinished, {})();
+        }
+        return nResult;
+    });
+}
+
+void CMidiOutDevice::WhenOpenFinished(std::function<void()> fn) {
+    std::unique_lock<std::mutex> notice(m_openNoticeMutex);
+    if (m_bOpenDone && fn) {
+        notice.unlock();
+        fn();
+        return;
+    }
+    m_fnOpenFinished = std::move(fn);
 }
 
 int CMidiOutDevice::FinishOpen() {
@@ -115,6 +141,10 @@ int CMidiOutDevice::CloseLocked() {
 }
 
 void CMidiOutDevice::Reset() {
+    // An output still being opened has sounded nothing; waiting for it here would hold a stop
+    // (of a song being opened while the SoundFont loads) for the whole load.
+    if (m_bOpenRunning)
+        return;
     const CLock lock(*this);
     ResetLocked();
 }
@@ -143,6 +173,16 @@ bool CMidiOutDevice::OutputLost(std::string& strWhy) const {
 bool CMidiOutDevice::TakeAudioFileFailure(std::string& strWhy) {
     const CLock lock(*this);
     return m_hMidiOut && m_hMidiOut->TakeAudioFileFailure(strWhy);
+}
+
+bool CMidiOutDevice::SetGain(double dGain) {
+    const CLock lock(*this);
+    return m_hMidiOut && m_hMidiOut->SetGain(dGain);
+}
+
+int CMidiOutDevice::ReplaceSoundFont(const std::string& strPath, std::string& strError) {
+    const CLock lock(*this);
+    return m_hMidiOut ? m_hMidiOut->ReplaceSoundFont(strPath, strError) : 2;
 }
 
 std::string CMidiOutDevice::OutputName() const {

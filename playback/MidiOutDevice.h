@@ -66,6 +66,20 @@ public:
         (void)strWhy;
         return false;
     }
+    // Sets the output's volume in place (the synthesizer's gain, 0-10), with no new output and
+    // no gap in what plays. False when this output has no volume of its own.
+    virtual bool SetGain(double dGain) {
+        (void)dGain;
+        return false;
+    }
+    // Loads another SoundFont in place of the output's own, keeping everything else (its audio
+    // file goes on where it stands). 0; 1 with strError set, the old SoundFont kept; 2 for an
+    // output without a SoundFont.
+    virtual int ReplaceSoundFont(const std::string& strPath, std::string& strError) {
+        (void)strPath;
+        (void)strError;
+        return 2;
+    }
 
 protected:
     // The first step of every operation of a backend: an output that belongs to a device may
@@ -95,10 +109,15 @@ public:
     std::string m_strOpenError;
 
     int Open();
-    // Starts Open on a worker thread, so that loading a SoundFont overlaps the rest of the
-    // start-up. Until FinishOpen has returned the device belongs to that thread: nothing else
-    // may touch it.
+    // Starts Open on a worker thread, so that the window is shown while a SoundFont loads.
+    // Until FinishOpen has returned, the caller changes none of the device's settings; the
+    // operations may be called: Reset does nothing (nothing has sounded yet), the others wait
+    // for the open.
     void BeginOpen();
+    // fn is called once when the open begun with BeginOpen has finished: on the opening thread,
+    // or at once on this one when it has already finished. An empty fn takes back an earlier
+    // one, which is then never called after this returns. fn must not call the device.
+    void WhenOpenFinished(std::function<void()> fn);
     // An open begun with BeginOpen has not been finished yet.
     bool IsOpening() const { return m_pendingOpen.valid(); }
     // Waits for the open begun with BeginOpen and returns what Open returned.
@@ -122,6 +141,10 @@ public:
     // The open output's audio file could not be written (see
     // IMidiOutBackend::TakeAudioFileFailure); false while closed.
     bool TakeAudioFileFailure(std::string& strWhy);
+    // The open output's volume and SoundFont changed in place (see IMidiOutBackend); false, or
+    // 2, while closed.
+    bool SetGain(double dGain);
+    int ReplaceSoundFont(const std::string& strPath, std::string& strError);
     // The open output's name; empty while closed.
     std::string OutputName() const;
     int SendShort(int nStatus, int nData1, int nData2);
@@ -145,7 +168,11 @@ private:
     std::unique_ptr<IMidiOutBackend> m_hMidiOut;
     mutable std::mutex m_lock;
     mutable std::atomic<std::thread::id> m_lockOwner{};
-    std::future<int> m_pendingOpen; // the open begun by BeginOpen, until FinishOpen
+    std::future<int> m_pendingOpen;          // the open begun by BeginOpen, until FinishOpen
+    std::atomic<bool> m_bOpenRunning{false}; // the open begun by BeginOpen is under way
+    std::mutex m_openNoticeMutex;            // guards the two below
+    bool m_bOpenDone = false;                // the open begun by BeginOpen has finished
+    std::function<void()> m_fnOpenFinished;  // told when it finishes
 };
 
 // Packs a channel message the way the port takes it: status | data1 << 8 | data2 << 16.

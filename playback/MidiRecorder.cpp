@@ -105,6 +105,8 @@ CMidiRecorder::CMidiRecorder(std::shared_ptr<CMidiRecording> pRecording)
 
 int CMidiRecorder::Open(std::string& strError) {
     CheckDeviceLock();
+    if (m_pRecording->m_fnBeforeOpen)
+        m_pRecording->m_fnBeforeOpen();
     const CCallGuard call(*m_pRecording);
     m_pRecording->CountCall(RecordedMidiEvent::Kind::Open);
     if (CMidiRecording::TakeFailure(m_pRecording->m_nFailOpen)) {
@@ -113,6 +115,12 @@ int CMidiRecorder::Open(std::string& strError) {
     }
     m_pRecording->Record({RecordedMidiEvent::Kind::Open, 0, 0, {}});
     return 0;
+}
+
+bool CMidiRecorder::SetGain(double dGain) {
+    CheckDeviceLock();
+    m_pRecording->m_dGain = dGain;
+    return true;
 }
 
 int CMidiRecorder::Close() {

@@ -35,6 +35,11 @@ public:
     std::atomic<int> m_nFailShort{0};
     std::atomic<int> m_nFailLong{0};
     std::atomic<int> m_nFailReset{0};
+    // Called at the start of every Open, on the opening thread: a test holds an open there to
+    // see what happens while an output is still opening (a SoundFont loading).
+    std::function<void()> m_fnBeforeOpen;
+    // The last gain set in place (SetGain), or -1.
+    std::atomic<double> m_dGain{-1.0};
     // The output counts as gone (OutputLost) while this is set.
     std::atomic<bool> m_bLost{false};
 
@@ -75,6 +80,7 @@ public:
     int Reset() override;
     std::string Name() const override { return "recorder"; }
     bool OutputLost(std::string& strWhy) const override;
+    bool SetGain(double dGain) override;
 
 private:
     std::shared_ptr<CMidiRecording> m_pRecording;

@@ -8,6 +8,7 @@
 #include "ui/Texts.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -265,7 +268,10 @@ bool COutputDialog::ApplyChoice() {
         return true;
     EndTestChord();
     std::string strError;
-    if (SwitchMidiOutput(*pPlayer, choice, m_doc.m_song.m_nProgram, strError) != 0) {
+    const MidiOutOpener opener = [this](IMidiOutBackend& backend, std::string& strWhy) {
+        return OpenWhileWaiting(backend, strWhy);
+    };
+    if (SwitchMidiOutput(*pPlayer, choice, m_doc.m_song.m_nProgram, strError, opener) != 0) {
         ShowMessageBox(this,
                        Text(TextId::OutputSwitchFailedFormat).arg(QString::fromStdString(strError)),
                        QMessageBox::Warning, QMessageBox::Ok);
@@ -275,9 +281,32 @@ bool COutputDialog::ApplyChoice() {
     return true;
 }
 
+int COutputDialog::OpenWhileWaiting(IMidiOutBackend& backend, std::string& strError) {
+    std::atomic<bool> bDone{false};
+    int nResult = 1;
+    std::thread worker([&] {
+        nResult = backend.Open(strError);
+        bDone = true;
+        // Wakes the loop below.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
+    m_bOpening = true;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    while (!bDone) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    worker.join();
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    m_bOpening = false;
+    return nResult;
+}
+
 void COutputDialog::OnTest() {
     CSequencer* pPlayer = m_doc.m_pPlayer;
-    if (!pPlayer || pPlayer->IsRunning() || !ApplyChoice())
+    if (!pPlayer || pPlayer->IsRunning() || m_bOpening || !ApplyChoice())
         return;
     EndTestChord();
     SendTestChord(*pPlayer->m_pMidiOut, m_doc.m_song.m_nProgram, true);
@@ -295,6 +324,8 @@ void COutputDialog::EndTestChord() {
 }
 
 void COutputDialog::done(int nResult) {
+    if (m_bOpening)
+        return; // closed while an output opens: the opening ends first
     if (nResult == QDialog::Accepted) {
         if (!ApplyChoice())
             return; // the previous output plays on; the dialog stays open

@@ -61,12 +61,17 @@ private:
     // been told why) when it cannot be opened.
     bool ApplyChoice();
     void EndTestChord();
+    // Opens a new output on a worker thread while the window goes on (the old output plays on,
+    // the window paints): a SoundFont may take seconds to load. The dialog takes no input
+    // meanwhile.
+    int OpenWhileWaiting(IMidiOutBackend& backend, std::string& strError);
 
     CMelvoraDoc& m_doc;
     MidiOutOptions m_original;            // the program's output when the dialog opened
     int m_nOriginalEntry = -1;            // the list entry of that output
     bool m_bSwitched = false;             // the dialog has switched the output
     bool m_bChordSounding = false;        // the test chord's notes are on
+    bool m_bOpening = false;              // a new output is being opened (OpenWhileWaiting)
     std::vector<MidiOutEntry> m_aEntries; // what the output list shows, in order
     QTimer m_playingCheck;                // keeps the test button greyed while a song plays
     QTimer m_chordEnd;                    // ends the test chord

@@ -271,6 +271,7 @@ constexpr TextEntry kTexts[] = {
     {TextId::PlayMidiOutUnavailable,
      "MIDI 出力が使えないため演奏できません。Melvora を起動し直すか、"
      "--midi-out で別の出力を選んでください。"},
+    {TextId::PlayWaitingForSynth, "音源を準備しています…"},
     {TextId::PlayStartAlreadyRunning, "すでに演奏中です。"},
     {TextId::PlayStartNothingLeft,
      "演奏を始められません。この位置から先に演奏する音符がありません。"

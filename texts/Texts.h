@@ -230,6 +230,7 @@ enum class TextId {
     // Playback: play, play range and the start of playback
     PlayNothingToPlay,
     PlayMidiOutUnavailable,
+    PlayWaitingForSynth,
     PlayStartAlreadyRunning,
     PlayStartNothingLeft,
     PlayStartNoTimer,

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <utility>
 
 // ---- notifications from the sequencer's timer thread ------------------------------------------
 
@@ -50,6 +51,9 @@ CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pPare
 }
 
 CMelvoraView::~CMelvoraView() {
+    if (m_bOutputPending && m_pDoc->m_pPlayer) {
+        m_pDoc->m_pPlayer->m_pMidiOut->WhenOpenFinished({});
+    }
     if (m_bCreated) {
         // No notification may reach a view that is gone.
         if (m_pDoc->m_pPlayer) {
@@ -78,25 +82,57 @@ bool CMelvoraView::Create() {
     CSequencer* pPlayer = m_pDoc->m_pPlayer;
     if (pPlayer) {
         CMidiOutDevice& device = *pPlayer->m_pMidiOut;
-        int nOpen;
         if (device.IsOpening()) {
-            nOpen = device.FinishOpen();
-            device.m_hOwnerWnd = this;
+            // Taken when it has opened; until then a play waits for it.
+            m_bOutputPending = true;
+            device.WhenOpenFinished(
+                [this] { QCoreApplication::postEvent(this, new QEvent(kOutputOpenedEvent)); });
         } else {
             device.m_hOwnerWnd = this;
             device.m_uDeviceId = MIDI_MAPPER;
-            nOpen = device.Open();
+            if (device.Open() != 0 && !OfferAnotherOutput(device)) {
+                return false;
+            }
         }
-        if (nOpen != 0 && !OfferAnotherOutput(device)) {
-            return false;
-        }
-        pPlayer->m_nTimerPeriod = 1;
-        pPlayer->m_pView = &m_notifier;
+        AttachPlayer();
     }
     LoadKeyboardBitmap(g_nKeyboardScale);
     PrepareTexts();
     m_bCreated = true;
     return true;
+}
+
+void CMelvoraView::AttachPlayer() {
+    CSequencer* pPlayer = m_pDoc->m_pPlayer;
+    pPlayer->m_nTimerPeriod = 1;
+    pPlayer->m_pView = &m_notifier;
+}
+
+bool CMelvoraView::WaitForOutput() {
+    CSequencer* pPlayer = m_pDoc->m_pPlayer;
+    if (!m_bOutputPending || !pPlayer) {
+        return true;
+    }
+    CMidiOutDevice& device = *pPlayer->m_pMidiOut;
+    device.WhenOpenFinished({});
+    QCoreApplication::removePostedEvents(this, kOutputOpenedEvent);
+    const int nOpen = device.FinishOpen();
+    device.m_hOwnerWnd = this;
+    m_bOutputPending = false;
+    if (m_bStartWhenReady) {
+        ShowStatusMessage({}); // the note that the synthesizer is being prepared
+    }
+    if (nOpen != 0 && !OfferAnotherOutput(device)) {
+        m_bStartWhenReady = false;
+        // As when the output fails before the window: the program ends (asking about a song
+        // edited in the meantime).
+        window()->close();
+        return false;
+    }
+    if (std::exchange(m_bStartWhenReady, false) && device.IsOpen() && !pPlayer->IsRunning()) {
+        StartPlayback();
+    }
+    return device.IsOpen();
 }
 
 bool CMelvoraView::OfferAnotherOutput(const CMidiOutDevice& device) {
@@ -263,6 +299,10 @@ bool CMelvoraView::event(QEvent* e) {
     }
     if (e->type() == kSeqKeyEvent) {
         OnSeqKey(static_cast<CSeqEvent*>(e)->m_key);
+        return true;
+    }
+    if (e->type() == kOutputOpenedEvent) {
+        WaitForOutput(); // has opened: takes it without waiting
         return true;
     }
     return QWidget::event(e);

@@ -22,6 +22,8 @@ struct NoteRec;
 inline constexpr QEvent::Type kSeqMeasureEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 inline constexpr QEvent::Type kSeqKeyEvent = static_cast<QEvent::Type>(QEvent::User + 2);
 inline constexpr QEvent::Type kSeqEndEvent = static_cast<QEvent::Type>(QEvent::User + 3);
+// The MIDI output that the start began opening on a worker thread has finished opening.
+inline constexpr QEvent::Type kOutputOpenedEvent = static_cast<QEvent::Type>(QEvent::User + 4);
 
 // A posted notification: the measure number, or the five bytes of a key display record.
 class CSeqEvent : public QEvent {
@@ -41,12 +43,20 @@ public:
 
     // Window creation: opens the MIDI output and prepares the view-wide objects. When the MIDI
     // output cannot be opened, the warning says why and offers to choose another output; false
-    // when the user declines or chooses none.
+    // when the user declines or chooses none. An output whose opening BeginOpeningMidiOut began
+    // is not waited for: it is taken when it has opened (see WaitForOutput).
     bool Create();
 
-    // Starts opening the document's MIDI output on a worker thread, so that loading a SoundFont
-    // overlaps the building of the window; Create then waits for it and takes its result.
+    // Starts opening the document's MIDI output on a worker thread, so that the window is shown
+    // while the SoundFont loads.
     static void BeginOpeningMidiOut(CMelvoraDoc& doc);
+    // The output that the start began opening has not been taken yet.
+    bool OutputPending() const { return m_bOutputPending; }
+    // Waits for the output that the start began opening and takes it: a failure gets the
+    // start-up warning and the offer of another output, and declining closes the window. A
+    // play that came while it opened starts now. True when the output is open (or none was
+    // pending).
+    bool WaitForOutput();
 
     CMelvoraDoc* GetDocument() const { return m_pDoc; }
     IViewFrame* GetParentFrame() const { return m_pFrame; }
@@ -162,6 +172,13 @@ private:
     // The start-up warning for an output that failed, with the offer to choose another. True
     // when the user chose one and it is open.
     bool OfferAnotherOutput(const CMidiOutDevice& device);
+    // Makes the sequencer's notifications reach this view (once its output is settled).
+    void AttachPlayer();
+
+    // The output that the start began opening has not been taken yet (see WaitForOutput).
+    bool m_bOutputPending = false;
+    // A play command came while the output opened: playback starts once it has opened.
+    bool m_bStartWhenReady = false;
 
     CMelvoraDoc* m_pDoc;
     IViewFrame* m_pFrame;

@@ -10,6 +10,7 @@
 #include "view/PlayRangeDialog.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,13 @@ void CMelvoraView::ShowKeyboardDisplay() {
 }
 
 bool CMelvoraView::StartPlayback() {
+    if (m_bOutputPending) {
+        // The SoundFont is still loading: playback starts once it has (WaitForOutput), from the
+        // first note.
+        m_bStartWhenReady = true;
+        ShowStatusMessage(Text(TextId::PlayWaitingForSynth));
+        return true;
+    }
     CSequencer& player = *m_pDoc->m_pPlayer;
     player.m_pMidiOut->SendShort(0xC0, m_pDoc->m_song.m_nProgram, 0);
     const int nResult = player.Start();
@@ -83,7 +91,7 @@ bool CMelvoraView::OnPlay() {
                        QMessageBox::Ok);
         return false;
     }
-    if (!pPlayer->m_pMidiOut->IsOpen()) {
+    if (!m_bOutputPending && !pPlayer->m_pMidiOut->IsOpen()) {
         ShowMessageBox(this, Text(TextId::PlayMidiOutUnavailable), QMessageBox::Warning,
                        QMessageBox::Ok);
         return false;
@@ -167,6 +175,9 @@ void CMelvoraView::ClearKeyboardForJump() {
 void CMelvoraView::OnStop() {
     if (CSequencer* pPlayer = m_pDoc->m_pPlayer; pPlayer && pPlayer->IsRunning()) {
         pPlayer->Stop();
+    }
+    if (std::exchange(m_bStartWhenReady, false)) {
+        ShowStatusMessage({});
     }
     g_bContinuousPlay = 0;
 }

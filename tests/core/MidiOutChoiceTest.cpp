@@ -174,3 +174,21 @@ TEST_F(MidiOutSwitch, AnOutputThatCannotOpenLeavesTheOldOnePlaying) {
     EXPECT_EQ(m_pOld->Count(RecordedMidiEvent::Kind::Reset), 0u);
     EXPECT_TRUE(m_pNew->ShortMessages().empty());
 }
+
+TEST_F(MidiOutSwitch, AVolumeChangeSetsTheGainAndTheSongPlaysOn) {
+    ASSERT_EQ(m_seq.Start(), 0);
+    Run(600);
+    std::string strError;
+    ASSERT_EQ(SwitchMidiOutput(m_seq, Options("", "", {}, 80), 5, strError), 0) << strError;
+    EXPECT_DOUBLE_EQ(m_pOld->m_dGain.load(), 0.8);
+    EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 80);
+    // The same output, not stopped: no new output, no reset, no program change in between.
+    EXPECT_TRUE(m_seq.IsRunning());
+    EXPECT_EQ(m_pNew->Calls(RecordedMidiEvent::Kind::Open), 0);
+    EXPECT_EQ(m_pOld->Count(RecordedMidiEvent::Kind::Reset), 0u);
+    const size_t uBefore = m_pOld->ShortMessages().size();
+    Run(600);
+    EXPECT_GT(m_pOld->ShortMessages().size(), uBefore);
+    for (uint32_t uMsg : m_pOld->ShortMessages())
+        EXPECT_NE(uMsg & 0xF0, 0xC0u);
+}

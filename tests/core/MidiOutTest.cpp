@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,9 +17,11 @@
 
 #include "FileSizeLimit.h"
 #include "playback/FluidSynthBackend.h"
+#include "playback/MidiOutChoice.h"
 #include "playback/MidiOutOptions.h"
 #include "playback/MidiRecorder.h"
 #include "playback/RtMidiBackend.h"
+#include "playback/Sequencer.h"
 #include "playback/WavWriter.h"
 
 using ::testing::ElementsAre;
@@ -187,6 +190,62 @@ TEST(MidiOutSynth, RendersANoteOfflineIntoAWavFile) {
     EXPECT_GT(nPeak, 1000); // the note sounds
 }
 
+// Loading samples only for the presets in use changes nothing that is heard: a piano with
+// drums renders to the same bytes as with the whole SoundFont loaded, and an instrument whose
+// samples were not loaded before sounds at once after its program change.
+TEST(MidiOutSynth, SamplesLoadedOnDemandRenderTheSameAudio) {
+    if (FindSoundFont().empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string strPath = TempPath("dynamic.wav");
+    auto render = [&](bool bDynamic) {
+        FluidSynthConfig config;
+        config.m_bDynamicSamples = bDynamic;
+        config.m_strAudioFile = strPath; // offline: rendered by the caller, not into the file
+        config.m_bOffline = true;
+        auto pSynth = std::make_unique<CFluidSynthBackend>(config);
+        CFluidSynthBackend* pRaw = pSynth.get();
+        CMidiOutDevice device;
+        int nOwner = 0;
+        device.m_hOwnerWnd = &nOwner;
+        std::vector<int16_t> aFrames(44100 * 2);
+        if (device.OpenBackend(std::move(pSynth)) != 0)
+            return std::vector<int16_t>{};
+        auto renderMs = [&](int nFrom, int nMs) {
+            device.RunLocked([&] {
+                return pRaw->RenderFrames(aFrames.data() + nFrom * 441 / 10 * 2, nMs * 441 / 10);
+            });
+        };
+        device.SendShort(0xC0, 0, 0);
+        device.SendShort(0x90, 60, 100);
+        device.SendShort(0x99, 38, 110); // snare on the percussion channel
+        renderMs(0, 300);
+        device.SendShort(0x80, 60, 0);
+        device.SendShort(0xC0, 40, 0); // violin: a preset not loaded so far
+        device.SendShort(0x90, 67, 100);
+        renderMs(300, 700);
+        device.Close();
+        return aFrames;
+    };
+    const std::vector<int16_t> aDynamic = render(true);
+    const std::vector<int16_t> aWhole = render(false);
+    std::remove(strPath.c_str());
+    ASSERT_FALSE(aDynamic.empty());
+    ASSERT_EQ(aDynamic.size(), aWhole.size());
+    // The piano and the drums: the same bytes. The violin, a looped sample loaded on its own,
+    // may differ by one step of the 16 bits where the interpolation crosses its loop.
+    const size_t uSwitch = 300 * 441 / 10 * 2;
+    EXPECT_TRUE(std::equal(aDynamic.begin(), aDynamic.begin() + uSwitch, aWhole.begin()));
+    int nMaxDifference = 0;
+    for (size_t i = uSwitch; i < aDynamic.size(); ++i)
+        nMaxDifference = std::max(nMaxDifference, std::abs(aDynamic[i] - aWhole[i]));
+    EXPECT_LE(nMaxDifference, 1);
+    // The violin sounds at once after its program change.
+    int nPeak = 0;
+    for (size_t i = 300 * 441 / 10 * 2; i < 400 * 441 / 10 * 2; ++i)
+        nPeak = std::max(nPeak, std::abs(static_cast<int>(aDynamic[i])));
+    EXPECT_GT(nPeak, 1000);
+}
+
 TEST(MidiOutSynth, FailuresNameWhatWasTriedAndWhatToDo) {
     std::string strError;
     FluidSynthConfig missing;
@@ -244,6 +303,87 @@ TEST(MidiOutSynth, RealTimeAudioFileRecordsWhileThePlayerRuns) {
     std::remove(strPath.c_str());
     // About 150 ms of audio: at least 100 ms worth of frames.
     EXPECT_GT(nSize, 44 + 4410 * 4);
+}
+
+// With nothing sounding the recording's writer sleeps instead of rendering silence; a note
+// wakes it, and the time it slept is in the file as silence, so the note lands where it was
+// played.
+TEST(MidiOutSynth, RealTimeAudioFileSleepsWhileSilentAndKeepsTheTime) {
+    if (FindSoundFont().empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string strPath = TempPath("sleep.wav");
+    FluidSynthConfig config;
+    config.m_strAudioFile = strPath;
+    auto pSynth = std::make_unique<CFluidSynthBackend>(config);
+    CFluidSynthBackend* pRaw = pSynth.get();
+    CMidiOutDevice device;
+    device.m_hOwnerWnd = &config;
+    ASSERT_EQ(device.OpenBackend(std::move(pSynth)), 0) << device.m_strOpenError;
+    const auto opened = std::chrono::steady_clock::now(); // the file's start is before this
+    for (int i = 0; i < 10000 && !pRaw->FileWriterAsleep(); ++i)
+        usleep(1000);
+    ASSERT_TRUE(pRaw->FileWriterAsleep());
+    usleep(100000);
+    const auto elapsed = std::chrono::steady_clock::now() - opened;
+    const uint64_t uPlayedAt = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 441 / 10000);
+    device.SendShort(0x90, 60, 110);
+    EXPECT_FALSE(pRaw->FileWriterAsleep());
+    usleep(100000);
+    EXPECT_EQ(device.Close(), 0);
+
+    std::ifstream file(strPath, std::ios::binary);
+    const std::vector<char> aBytes{std::istreambuf_iterator<char>(file), {}};
+    std::remove(strPath.c_str());
+    ASSERT_GT(aBytes.size(), 44u);
+    uint64_t uFirstSound = 0;
+    for (size_t i = 44; i + 1 < aBytes.size(); i += 2) {
+        const int16_t nSample =
+            static_cast<int16_t>(static_cast<uint8_t>(aBytes[i]) | aBytes[i + 1] << 8);
+        if (std::abs(static_cast<int>(nSample)) > 1) { // beyond the dither
+            uFirstSound = (i - 44) / 4;
+            break;
+        }
+    }
+    EXPECT_GE(uFirstSound, uPlayedAt);
+    EXPECT_GT((aBytes.size() - 44) / 4, uFirstSound + 441 * 5); // and it sounds on
+}
+
+// Another SoundFont while recording with --audio-file: the synthesizer that records loads it,
+// and the file goes on (it used to start again, losing what was recorded).
+TEST(MidiOutSynth, RecordingGoesOnInTheSameFileAcrossASoundFontChange) {
+    if (FindSoundFont().empty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string strPath = TempPath("switch.wav");
+    MidiOutOptions options;
+    options.m_strAudioFile = strPath;
+    SetProgramMidiOutOptions(options);
+    CSequencer seq;
+    seq.m_pMidiOut->m_hOwnerWnd = &seq;
+    ASSERT_EQ(seq.m_pMidiOut->Open(), 0) << seq.m_pMidiOut->m_strOpenError;
+    seq.m_pMidiOut->SendShort(0x90, 60, 110);
+    usleep(200000);
+    MidiOutOptions choice = options;
+    choice.m_strSoundFont = FindSoundFont(); // named now, where it was found before
+    std::string strError;
+    EXPECT_EQ(SwitchMidiOutput(seq, choice, 0, strError), 0) << strError;
+    EXPECT_EQ(ProgramMidiOutOptions().m_strSoundFont, choice.m_strSoundFont);
+    seq.m_pMidiOut->SendShort(0x90, 64, 110);
+    usleep(100000);
+    EXPECT_EQ(seq.m_pMidiOut->Close(), 0);
+    SetProgramMidiOutOptions({});
+
+    std::ifstream file(strPath, std::ios::binary);
+    const std::vector<char> aBytes{std::istreambuf_iterator<char>(file), {}};
+    std::remove(strPath.c_str());
+    // The first note is still there at the start, and the file holds both parts.
+    ASSERT_GT(aBytes.size(), 44u + 4410u * 4u);
+    int nPeak = 0;
+    for (size_t i = 44; i + 1 < 44 + 4410 * 4; i += 2)
+        nPeak = std::max(nPeak, std::abs(static_cast<int>(static_cast<int16_t>(
+                                    static_cast<uint8_t>(aBytes[i]) | aBytes[i + 1] << 8))));
+    EXPECT_GT(nPeak, 1000);
+    EXPECT_GE((aBytes.size() - 44) / 4, 44100u * 3 / 10);
 }
 
 // Reads the file's data size from its header and the number of bytes after the header.

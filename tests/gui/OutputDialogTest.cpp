@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -138,6 +140,44 @@ TEST_F(OutputDialogTest, ChosenInTheMenuAndRememberedForTheNextStart) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "Digital Piano:Digital Piano MIDI 1");
     EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 80);
+}
+
+// A new output (a synthesizer loading its SoundFont) opens on a worker thread: the window goes
+// on handling its events meanwhile instead of freezing for the load.
+TEST_F(OutputDialogTest, SwitchingOpensTheNewOutputWithoutStoppingTheWindow) {
+    ASSERT_TRUE(Start());
+    m_aPorts = {"Digital Piano:Digital Piano MIDI 1 24:0"};
+    // The new output's open waits for an event handled by the UI thread (at most 10 s).
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool bReleased = false;
+        bool bOpenedOffTheUiThread = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    m_pRecording->m_fnBeforeOpen = [gate] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [gate] {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                gate->bReleased = true;
+                gate->cv.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->bOpenedOffTheUiThread =
+            gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->bReleased; });
+    };
+    AnswerDialog([&](COutputDialog& d) {
+        Outputs(d).setCurrentIndex(1);
+        return Ok(d);
+    });
+    Frame().Action(cmd::ID_SOUND_OUTPUT)->trigger();
+    m_pRecording->m_fnBeforeOpen = {};
+    EXPECT_TRUE(gate->bOpenedOffTheUiThread);
+    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "Digital Piano:Digital Piano MIDI 1");
+    EXPECT_TRUE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(OutputDialogTest, CommandLineOptionsWinForTheRunAndAreNotStored) {
@@ -331,10 +371,11 @@ TEST_F(OutputDialogTest, AnAudioFileThatCannotBeWrittenAnyMoreIsToldOnceInTheWin
     EXPECT_TRUE(m_boxes.empty());
 
     // The disk fills up (a file-size limit below what is written stands for it): the next
-    // write fails, and the window says so within about a second.
+    // write (of a note played now) fails, and the window says so within about a second.
     bool bTold;
     {
         const FileSizeLimit limit(1);
+        Doc().m_pPlayer->m_pMidiOut->SendShort(0x90, 60, 100);
         bTold = QTest::qWaitFor([&] { return !m_boxes.empty(); }, 5000);
     }
     ASSERT_TRUE(bTold);

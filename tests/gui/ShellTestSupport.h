@@ -32,8 +32,13 @@ protected:
         SetMessageBoxHook({});
     }
 
-    // Starts the program; false when start-up failed.
+    // Starts the program and waits for its MIDI output; false when start-up failed (or the
+    // output failed and the user declined another one).
     bool Start(const QString& file = {}) {
+        return StartWithoutWaiting(file) && Frame().View()->WaitForOutput();
+    }
+    // Starts the program; its MIDI output may still be opening.
+    bool StartWithoutWaiting(const QString& file = {}) {
         m_pApp = std::make_unique<CMelvoraApp>(LockPath(), RecoveryFolder());
         m_pApp->SetBeforeCreateHook([this](CMelvoraDoc& doc) {
             if (doc.m_pPlayer) {
@@ -63,7 +68,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_strLockPath; // when set, the lock file used instead of the private default
+    QString m_strLockPath;       // when set, the lock file used instead of the private default
     QString m_strRecoveryFolder; // when set, the recovery folder instead of the private default
     std::shared_ptr<CMidiRecording> m_pRecording;
     std::unique_ptr<CMelvoraApp> m_pApp;

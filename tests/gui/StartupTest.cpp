@@ -3,6 +3,8 @@
 #include "app/SingleInstanceLock.h"
 #include "document/SampleSong.h"
 #include "song/FileAccess.h"
+#include "song/NoteRules.h"
+#include "song/SongModel.h"
 #include "ui/CommandIds.h"
 #include "ui/Texts.h"
 #include "view/KeyboardDisplay.h"
@@ -11,7 +13,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStatusBar>
 #include <csignal>
+#include <future>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,13 +85,73 @@ TEST_F(ShellTest, ALockFileThatCannotBeMadeIsReportedAsSuch) {
 
 TEST_F(ShellTest, AMidiOutputThatCannotOpenEndsTheProgramWithAWarning) {
     m_pRecording->m_nFailOpen = -1;
-    EXPECT_FALSE(Start());
+    // The window comes first; the warning follows once the output has failed, over it.
+    ASSERT_TRUE(StartWithoutWaiting());
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_FALSE(Frame().View()->WaitForOutput());
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(m_pApp->MainFrame(), nullptr);
-    // The lock is given back so that the user can try again.
+    EXPECT_EQ(m_boxes[0].parent, &Frame());
+    // Declined: the program ends, and gives the lock back so that the user can try again.
+    EXPECT_FALSE(Frame().isVisible());
+    m_pApp->ExitInstance();
     CSingleInstanceLock again(LockPath());
     EXPECT_TRUE(again.Lock(100));
+}
+
+// The synthesizer's SoundFont loads while the window is already shown: a Play in that time is
+// held with a note in the status bar and starts, from its first note, once the output is open.
+TEST_F(ShellTest, PlayWhileTheOutputOpensStartsWhenItHasOpened) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    m_pRecording->m_fnBeforeOpen = [released] { released.wait(); };
+    ASSERT_TRUE(StartWithoutWaiting());
+    ASSERT_TRUE(Frame().isVisible());
+    CMelvoraView& view = *Frame().View();
+    EXPECT_TRUE(view.OutputPending());
+    CSequencer& player = *Doc().m_pPlayer;
+    player.SetExternalClock(true);
+    InsertNote(Doc(), 0, 150, 72);
+    Doc().m_bNeedsCompile = 1;
+    Doc().m_song.m_nProgram = 5;
+
+    Frame().Action(cmd::ID_PLAY)->trigger();
+    EXPECT_EQ(Frame().statusBar()->currentMessage(), Text(TextId::PlayWaitingForSynth));
+    EXPECT_FALSE(player.IsRunning());
+    EXPECT_EQ(m_pRecording->Calls(RecordedMidiEvent::Kind::Open), 0);
+
+    release.set_value();
+    while (view.OutputPending()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_TRUE(player.IsRunning());
+    EXPECT_TRUE(Frame().statusBar()->currentMessage().isEmpty());
+    for (int i = 0; i < 10; ++i) {
+        player.RunTimerTick();
+    }
+    const std::vector<uint32_t> sent = m_pRecording->ShortMessages();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], PackShortMsg(0xC0, 5, 0));
+    EXPECT_EQ(sent[1] & 0xFFFF,
+              PackShortMsg(0x90, Doc().m_song.m_pFirstMeasure->firstNote->pitch, 0));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// Stop while the output opens: nothing starts when it has opened.
+TEST_F(ShellTest, StopWhileTheOutputOpensCancelsTheHeldPlay) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    m_pRecording->m_fnBeforeOpen = [released] { released.wait(); };
+    ASSERT_TRUE(StartWithoutWaiting());
+    InsertNote(Doc(), 0, 150, 72);
+    Doc().m_bNeedsCompile = 1;
+    Doc().m_pPlayer->SetExternalClock(true);
+    Frame().Action(cmd::ID_PLAY)->trigger();
+    Frame().Action(cmd::ID_STOP)->trigger();
+    release.set_value();
+    EXPECT_TRUE(Frame().View()->WaitForOutput());
+    EXPECT_FALSE(Doc().m_pPlayer->IsRunning());
+    EXPECT_TRUE(m_pRecording->ShortMessages().empty());
 }
 
 TEST_F(ShellTest, MeasureNotificationsMoveTheBarAndTheCurrentMeasure) {
