@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -192,7 +193,8 @@ int CMelvoraApp::ExitInstance() {
 namespace {
 
 // Prints the wall-clock time at which the main window has been shown and its view painted for
-// the first time, then quits. Used by the start-up time benchmark.
+// the first time, the processor time and peak memory (kB) until then, and quits. Used by the
+// start-up time benchmark (bench/bare_window prints the same for a bare Qt window).
 class CFirstPaintProbe : public QObject {
 public:
     using QObject::QObject;
@@ -204,9 +206,16 @@ protected:
             // Report once the paint has been delivered.
             QTimer::singleShot(0, this, [] {
                 const auto now = std::chrono::system_clock::now().time_since_epoch();
-                std::printf("shown %lld\n",
+                // With the processor time and the peak memory the process has taken so far.
+                struct rusage usage {};
+                ::getrusage(RUSAGE_SELF, &usage);
+                const long long nCpuUs =
+                    (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL +
+                    usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+                std::printf("shown %lld cpu %lld rss %ld\n",
                             static_cast<long long>(
-                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                            nCpuUs, usage.ru_maxrss);
                 std::fflush(stdout);
                 QCoreApplication::quit();
             });

@@ -1,9 +1,10 @@
 // CPU of the whole program while it plays the built-in sample song with the keyboard shown: the
 // real frame, view, sequencer timer and embedded synthesizer writing its audio to a file
 // (--audio-file), on the display named by DISPLAY (bench/playback_cpu.sh runs it under Xvfb).
-// Prints the process's CPU time (user + system) as a share of one core over the playing time.
+// Prints the process's CPU time (user + system) as a share of one core over the playing time,
+// and its peak memory. SOUNDFONT, when given, is the synthesizer's (else the usual search).
 //
-// Run: bench/gui_playback_cpu OUT.wav
+// Run: bench/gui_playback_cpu OUT.wav [SOUNDFONT]
 #include "app/MainFrame.h"
 #include "app/MelvoraApp.h"
 #include "document/MelvoraDoc.h"
@@ -12,6 +13,7 @@
 #include "playback/Sequencer.h"
 #include "song/FileAccess.h"
 #include "ui/CommandIds.h"
+#include "view/MelvoraView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,13 +36,16 @@ double CpuSeconds() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gui_playback_cpu OUT.wav\n");
+        std::fprintf(stderr, "usage: gui_playback_cpu OUT.wav [SOUNDFONT]\n");
         return 2;
     }
     QApplication app(argc, argv);
     QTemporaryDir dir;
     MidiOutOptions options;
     options.m_strAudioFile = argv[1];
+    if (argc > 2) {
+        options.m_strSoundFont = argv[2];
+    }
     SetProgramMidiOutOptions(options);
     SetCommandLineMidiOutOptions(options);
     const std::string strSong = QDir(dir.path()).filePath("sample.mvr").toStdString();
@@ -52,6 +57,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     CSequencer& player = *melvora.Document()->m_pPlayer;
+    // The SoundFont loads behind the shown window; playing waits for it.
+    if (!melvora.MainFrame()->View()->WaitForOutput()) {
+        return 1;
+    }
     QApplication::processEvents();
 
     using Clock = std::chrono::steady_clock;
@@ -70,6 +79,10 @@ int main(int argc, char** argv) {
     const double dCpu = CpuSeconds() - dCpu0;
     std::printf("played %.1f s; CPU %.2f s = %.1f %% of one core (target: <= 5 %%)\n", dWall, dCpu,
                 100.0 * dCpu / dWall);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory %.1f MB (target while playing: <= 80 MB)\n",
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     melvora.ExitInstance();
     return 0;
 }
