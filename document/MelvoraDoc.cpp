@@ -1,16 +1,21 @@
 #include "document/MelvoraDoc.h"
 
 #include "fingering/SongFingering.h"
+#include "playback/MidiInDevice.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
 #include "song/NoteRules.h"
 
-CMelvoraDoc::CMelvoraDoc() : m_pPlayer(new CSequencer) {
+CMelvoraDoc::CMelvoraDoc()
+    : m_pPlayer(new CSequencer), m_pMidiIn(std::make_unique<CMidiInDevice>()) {
+    m_pMidiIn->SetEchoOutput(m_pPlayer->m_pMidiOut.get());
     AppendMeasure(m_song);
     m_pCurMeasure = m_song.m_pFirstMeasure;
 }
 
 CMelvoraDoc::~CMelvoraDoc() {
+    // The input echoes through the sequencer's output: it goes first.
+    m_pMidiIn.reset();
     delete m_pPlayer;
     m_pPlayer = nullptr;
     FreeSong(m_song);

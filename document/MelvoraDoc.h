@@ -10,8 +10,12 @@
 #include "document/DocHost.h"
 #include "song/SongModel.h"
 
+#include <memory>
+
 class CSequencer;
 struct RecoverySnapshot;
+
+class CMidiInDevice;
 
 class CMelvoraDoc {
 public:
@@ -87,6 +91,9 @@ public:
     int32_t m_nEntryAccidental = 0;      // accidental of newly entered notes
     int32_t m_bNeedsCompile = 1;         // song changed since the last compile
     int32_t m_bKeyboardView = 0;         // 1 while the view shows the keyboard
+    // The learner's notes (none until the window opens the chosen input); its echo goes
+    // through the sequencer's output.
+    std::unique_ptr<CMidiInDevice> m_pMidiIn;
 
 private:
     void StateChanged();

@@ -26,6 +26,9 @@ MidiOutOptions EffectiveMidiOutOptions(const MidiOutOptions& stored,
     if (!commandLine.m_strSoundFont.empty())
         effective.m_strSoundFont = commandLine.m_strSoundFont;
     effective.m_strAudioFile = commandLine.m_strAudioFile;
+    effective.m_bListInputs = commandLine.m_bListInputs;
+    if (!commandLine.m_strInput.empty())
+        effective.m_strInput = commandLine.m_strInput;
     return effective;
 }
 
@@ -39,6 +42,9 @@ MidiOutOptions MidiOutOptionsToStore(const MidiOutOptions& stored,
         toStore.m_strPort = stored.m_strPort;
     if (!commandLine.m_strSoundFont.empty() && chosen.m_strSoundFont == commandLine.m_strSoundFont)
         toStore.m_strSoundFont = stored.m_strSoundFont;
+    toStore.m_bListInputs = false;
+    if (!commandLine.m_strInput.empty() && chosen.m_strInput == commandLine.m_strInput)
+        toStore.m_strInput = stored.m_strInput;
     return toStore;
 }
 

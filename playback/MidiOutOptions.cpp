@@ -2,6 +2,8 @@
 #include "playback/MidiOutOptions.h"
 
 #include "playback/FluidSynthBackend.h"
+#include "playback/MidiInBackends.h"
+#include "playback/MidiInChoice.h"
 #include "playback/MidiOutChoice.h"
 #include "playback/RtMidiBackend.h"
 #include "texts/Texts.h"
@@ -27,6 +29,11 @@ const std::vector<MidiOutOptionInfo>& MidiOutOptionInfos() {
         {"soundfont", "PATH", "General MIDI SoundFont (.sf2/.sf3) for the embedded synthesizer."},
         {"audio-file", "PATH",
          "Write the embedded synthesizer's audio to the WAV file PATH instead of the sound card."},
+        {"list-midi-inputs", "",
+         "List the inputs (the computer keyboard, none, and any MIDI input ports) and exit."},
+        {"midi-in", "PORT",
+         "Take the notes played from PORT: \"keyboard\" (the computer keyboard), \"none\", a "
+         "port number or a port name from --list-midi-inputs."},
     };
     return s_aInfos;
 }
@@ -41,6 +48,10 @@ int SetMidiOutOption(MidiOutOptions& options, const std::string& strName,
         options.m_strSoundFont = strValue;
     else if (strName == "audio-file")
         options.m_strAudioFile = strValue;
+    else if (strName == "list-midi-inputs")
+        options.m_bListInputs = true;
+    else if (strName == "midi-in")
+        options.m_strInput = strValue;
     else
         return 1;
     return 0;
@@ -163,6 +174,30 @@ int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options) {
     return 0;
 }
 
+int ListMidiInputs(std::ostream& out, const MidiOutOptions& options) {
+    std::string strError;
+    const std::vector<std::string> aPorts = ListExternalMidiInputs(strError);
+    const std::string strChosen = ChosenMidiInput(options.m_strInput);
+    const int nSelected =
+        IsNamedMidiInput(strChosen) ? -1 : FindExternalMidiPort(aPorts, options.m_strInput);
+    const auto mark = [](bool bSelected) { return bSelected ? "  [selected]" : ""; };
+    out << "MIDI inputs (choose one with --midi-in PORT):\n";
+    out << "  " << kMidiInKeyboard << "  The computer keyboard"
+        << mark(strChosen == kMidiInKeyboard) << "\n";
+    out << "  " << kMidiInNone << "      No input" << mark(strChosen == kMidiInNone) << "\n";
+    for (size_t i = 0; i < aPorts.size(); ++i) {
+        out << "  " << i << (i < 10 ? "         " : "        ") << aPorts[i]
+            << mark(static_cast<int>(i) == nSelected) << "\n";
+    }
+    if (aPorts.empty())
+        out << "No MIDI input ports" << (strError.empty() ? " are connected." : ": " + strError)
+            << "\n";
+    if (!IsNamedMidiInput(strChosen) && nSelected < 0)
+        out << "The port \"" << options.m_strInput
+            << "\" given with --midi-in is not among them.\n";
+    return 0;
+}
+
 int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
@@ -182,6 +217,8 @@ int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ost
             << "\n";
     if (options.m_bListOutputs)
         return ListMidiOutputs(out, options);
+    if (options.m_bListInputs)
+        return ListMidiInputs(out, options);
 
     // Keep the other arguments in argv, in order, for the rest of the command line.
     int nKept = 1;

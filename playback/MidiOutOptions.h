@@ -5,6 +5,9 @@
 //   --midi-out PORT       "synth" (the embedded synthesizer, default), a port number or a name
 //   --soundfont PATH      SoundFont for the embedded synthesizer
 //   --audio-file PATH     write the synthesizer's audio to a WAV file instead of a sound card
+//   --list-midi-inputs    print the available inputs and exit
+//   --midi-in PORT        "none" (default), "keyboard" (the computer keyboard), a port number
+//                         or a name
 #pragma once
 
 #include "playback/MidiOutDevice.h"
@@ -27,6 +30,9 @@ struct MidiOutOptions {
     std::string m_strSoundFont;          // --soundfont; empty: search the usual places
     std::string m_strAudioFile;          // --audio-file; empty: play through the sound system
     int m_nVolume = kDefaultSynthVolume; // synthesizer volume in percent (chosen in the window)
+    bool m_bListInputs = false;          // --list-midi-inputs
+    std::string m_strInput;              // --midi-in; empty: none chosen (see MidiInOptions.h)
+    bool m_bEcho = true;                 // the learner's notes sound through the output
 };
 
 // One command-line option, for building --help (name without dashes; value name empty for a
@@ -65,11 +71,16 @@ std::unique_ptr<IMidiOutBackend> CreateMidiOutBackend(uint32_t uDeviceId,
                                                       const MidiOutOptions& options);
 
 // Prints the available outputs (the embedded synthesizer and every external port) for
-// --list-midi-outputs. Returns 0.
+// --list-midi-outputs and --list-midi-inputs. Returns 0.
 int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options);
+
+// Prints the available inputs for --list-midi-inputs: "keyboard" and "none" first, then every
+// MIDI input port with its number. Returns 0.
+int ListMidiInputs(std::ostream& out, const MidiOutOptions& options);
 
 // Command-line hook for main(): takes the MIDI output options out of argv (argc and argv are
 // rewritten to hold the remaining arguments), stores them as the program's and the command
 // line's options and handles
-// --list-midi-outputs. Returns -1 when the program should go on, otherwise the exit code.
+// --list-midi-outputs and --list-midi-inputs. Returns -1 when the program should go on, otherwise
+// the exit code.
 int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err);

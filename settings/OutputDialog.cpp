@@ -2,6 +2,7 @@
 
 #include "document/MelvoraDoc.h"
 #include "playback/FluidSynthBackend.h"
+#include "playback/MidiInBackends.h"
 #include "playback/Sequencer.h"
 #include "settings/SoundSettings.h"
 #include "ui/MessageBox.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -36,12 +38,21 @@ constexpr ControlSpec kOutputTemplate[] = {
     {D::IDC_VOLUME_LABEL, CtlKind::Static, 14, 95, 52, 8},
     {D::IDC_VOLUME, CtlKind::Slider, 64, 92, 174, 15, kStyleTabStop},
     {D::IDC_VOLUME_VALUE, CtlKind::StaticRight, 240, 95, 30, 8},
-    {D::IDC_OUTPUT_TEST, CtlKind::PushButton, 7, 122, 64, 14, kStyleGroup | kStyleTabStop},
-    {IDOK, CtlKind::DefPushButton, 186, 122, 50, 14, kStyleGroup | kStyleTabStop},
-    {IDCANCEL, CtlKind::PushButton, 243, 122, 50, 14, kStyleTabStop},
+    {D::IDC_INPUT_GROUP, CtlKind::GroupBox, 7, 118, 286, 46},
+    {D::IDC_INPUT_LABEL, CtlKind::Static, 14, 134, 52, 8},
+    {D::IDC_INPUT_LIST, CtlKind::ComboDropList, 66, 132, 170, 120, kStyleGroup | kStyleTabStop},
+    {D::IDC_INPUT_ECHO, CtlKind::CheckBox, 66, 148, 220, 10, kStyleGroup | kStyleTabStop},
+    {D::IDC_OUTPUT_TEST, CtlKind::PushButton, 7, 172, 64, 14, kStyleGroup | kStyleTabStop},
+    {IDOK, CtlKind::DefPushButton, 186, 172, 50, 14, kStyleGroup | kStyleTabStop},
+    {IDCANCEL, CtlKind::PushButton, 243, 172, 50, 14, kStyleTabStop},
 };
 
 MidiPortLister& PortLister() {
+    static MidiPortLister s_lister;
+    return s_lister;
+}
+
+MidiPortLister& InputPortLister() {
     static MidiPortLister s_lister;
     return s_lister;
 }
@@ -72,8 +83,14 @@ MidiPortLister COutputDialog::SetPortLister(MidiPortLister lister) {
     return previous;
 }
 
+MidiPortLister COutputDialog::SetInputPortLister(MidiPortLister lister) {
+    MidiPortLister previous = std::move(InputPortLister());
+    InputPortLister() = std::move(lister);
+    return previous;
+}
+
 COutputDialog::COutputDialog(QWidget* parent, CMelvoraDoc& doc)
-    : CTemplateDialog(parent, Text(TextId::OutputDialogCaption), 300, 143, kOutputTemplate),
+    : CTemplateDialog(parent, Text(TextId::OutputDialogCaption), 300, 193, kOutputTemplate),
       m_doc(doc), m_original(ProgramMidiOutOptions()) {
     ControlAs<QLabel>(IDC_OUTPUT_LABEL)->setText(Text(TextId::OutputLabel));
     ControlAs<QLabel>(IDC_OUTPUT_LABEL)->setBuddy(Control(IDC_OUTPUT_LIST));
@@ -85,6 +102,10 @@ COutputDialog::COutputDialog(QWidget* parent, CMelvoraDoc& doc)
     ControlAs<QLabel>(IDC_VOLUME_LABEL)->setText(Text(TextId::VolumeLabel));
     ControlAs<QLabel>(IDC_VOLUME_LABEL)->setBuddy(Control(IDC_VOLUME));
     ControlAs<QPushButton>(IDC_OUTPUT_TEST)->setText(Text(TextId::OutputTest));
+    ControlAs<QGroupBox>(IDC_INPUT_GROUP)->setTitle(Text(TextId::InputGroup));
+    ControlAs<QLabel>(IDC_INPUT_LABEL)->setText(Text(TextId::InputLabel));
+    ControlAs<QLabel>(IDC_INPUT_LABEL)->setBuddy(Control(IDC_INPUT_LIST));
+    ControlAs<QCheckBox>(IDC_INPUT_ECHO)->setText(Text(TextId::InputEcho));
     ControlAs<QPushButton>(IDOK)->setText(Text(TextId::ButtonOk));
     ControlAs<QPushButton>(IDCANCEL)->setText(Text(TextId::ButtonCancel));
     ControlAs<QLabel>(IDC_OUTPUT_PORTS)->setWordWrap(true);
@@ -122,6 +143,9 @@ void COutputDialog::OnInitDialog() {
     m_nOriginalEntry = ControlAs<QComboBox>(IDC_OUTPUT_LIST)->currentIndex();
     FillSoundFonts(m_original.m_strSoundFont);
     ControlAs<QSlider>(IDC_VOLUME)->setValue(m_original.m_nVolume);
+    FillInputs(m_original.m_strInput);
+    m_nOriginalInput = ControlAs<QComboBox>(IDC_INPUT_LIST)->currentIndex();
+    ControlAs<QCheckBox>(IDC_INPUT_ECHO)->setChecked(m_original.m_bEcho);
     UpdateControls();
     m_playingCheck.start();
 }
@@ -161,6 +185,40 @@ void COutputDialog::FillOutputs(const std::string& strSelect) {
         ports->setText(Text(TextId::OutputNoPortsFormat).arg(QString::fromStdString(strError)));
     else
         ports->setText(Text(TextId::OutputPortCountFormat).arg(aPorts.size()));
+}
+
+void COutputDialog::FillInputs(const std::string& strSelect) {
+    std::string strError;
+    const MidiPortLister& lister = InputPortLister();
+    const std::vector<std::string> aPorts =
+        lister ? lister(strError) : ListExternalMidiInputs(strError);
+    m_aInputs = ListMidiInEntries(aPorts);
+    int nSelect = FindMidiInEntry(m_aInputs, strSelect);
+    if (nSelect < 0) {
+        // A remembered port that is not connected now stays visible as such.
+        m_aInputs.push_back({strSelect, {}});
+        nSelect = static_cast<int>(m_aInputs.size()) - 1;
+    }
+    auto* list = ControlAs<QComboBox>(IDC_INPUT_LIST);
+    const QSignalBlocker blocker(list);
+    list->clear();
+    for (size_t i = 0; i < m_aInputs.size(); ++i) {
+        const MidiInEntry& entry = m_aInputs[i];
+        QString text;
+        if (entry.m_strInput == kMidiInNone)
+            text = Text(TextId::InputNone);
+        else if (entry.m_strInput == kMidiInKeyboard)
+            text = Text(TextId::InputComputerKeyboard);
+        else if (entry.m_strLabel.empty())
+            text =
+                Text(TextId::OutputPortMissingFormat).arg(QString::fromStdString(entry.m_strInput));
+        else
+            text = QString::fromStdString(entry.m_strLabel);
+        list->addItem(text);
+        list->setItemData(static_cast<int>(i), text, Qt::ToolTipRole);
+    }
+    list->setCurrentIndex(nSelect);
+    FitPopup(list);
 }
 
 void COutputDialog::FillSoundFonts(const std::string& strSelect) {
@@ -214,6 +272,12 @@ MidiOutOptions COutputDialog::Choice() const {
         choice.m_strPort = m_aEntries[static_cast<size_t>(nEntry)].m_strPort;
     choice.m_strSoundFont = ToPath(ControlAs<QComboBox>(IDC_SOUNDFONT)->currentData().toString());
     choice.m_nVolume = ControlAs<QSlider>(IDC_VOLUME)->value();
+    const int nInput = ControlAs<QComboBox>(IDC_INPUT_LIST)->currentIndex();
+    if (nInput == m_nOriginalInput)
+        choice.m_strInput = m_original.m_strInput; // as the user or the command line named it
+    else if (nInput >= 0 && nInput < static_cast<int>(m_aInputs.size()))
+        choice.m_strInput = m_aInputs[static_cast<size_t>(nInput)].m_strInput;
+    choice.m_bEcho = ControlAs<QCheckBox>(IDC_INPUT_ECHO)->isChecked();
     return choice;
 }
 
@@ -246,6 +310,16 @@ void COutputDialog::OnRefresh() {
     // The ports may have come, gone or moved: both outputs are found again by their names.
     FillOutputs(strCurrent);
     m_nOriginalEntry = FindMidiOutEntry(m_aEntries, strOriginal);
+    // The same for the inputs.
+    const auto inputOf = [this](int nEntry) {
+        return nEntry >= 0 && nEntry < static_cast<int>(m_aInputs.size())
+                   ? m_aInputs[static_cast<size_t>(nEntry)].m_strInput
+                   : std::string();
+    };
+    const std::string strInput = inputOf(ControlAs<QComboBox>(IDC_INPUT_LIST)->currentIndex());
+    const std::string strOriginalInput = inputOf(m_nOriginalInput);
+    FillInputs(strInput);
+    m_nOriginalInput = FindMidiInEntry(m_aInputs, strOriginalInput);
     UpdateControls();
 }
 
@@ -304,6 +378,34 @@ int COutputDialog::OpenWhileWaiting(IMidiOutBackend& backend, std::string& strEr
     return nResult;
 }
 
+bool COutputDialog::ApplyInput() {
+    const MidiOutOptions choice = Choice();
+    CMidiInDevice& input = *m_doc.m_pMidiIn;
+    const std::string strChosen = ChosenMidiInput(choice.m_strInput);
+    const std::string strOpen = ChosenMidiInput(m_original.m_strInput);
+    // The open input stays as it is when it is still the one chosen (held keys go on sounding).
+    if (strChosen == strOpen && input.IsOpen() == (strChosen != kMidiInNone)) {
+        input.SetEcho(choice.m_bEcho);
+        MidiOutOptions options = ProgramMidiOutOptions();
+        options.m_bEcho = choice.m_bEcho;
+        SetProgramMidiOutOptions(options);
+        return true;
+    }
+    std::string strError;
+    if (ApplyMidiInChoice(input, choice, strError) != 0) {
+        ShowMessageBox(this,
+                       Text(TextId::InputOpenFailedFormat).arg(QString::fromStdString(strError)),
+                       QMessageBox::Warning, QMessageBox::Ok);
+        const QSignalBlocker blocker(ControlAs<QComboBox>(IDC_INPUT_LIST));
+        ControlAs<QComboBox>(IDC_INPUT_LIST)
+            ->setCurrentIndex(FindMidiInEntry(m_aInputs, kMidiInNone));
+        m_original.m_strInput = kMidiInNone;
+        m_nOriginalInput = ControlAs<QComboBox>(IDC_INPUT_LIST)->currentIndex();
+        return false;
+    }
+    return true;
+}
+
 void COutputDialog::OnTest() {
     CSequencer* pPlayer = m_doc.m_pPlayer;
     if (!pPlayer || pPlayer->IsRunning() || m_bOpening || !ApplyChoice())
@@ -329,6 +431,8 @@ void COutputDialog::done(int nResult) {
     if (nResult == QDialog::Accepted) {
         if (!ApplyChoice())
             return; // the previous output plays on; the dialog stays open
+        if (!ApplyInput())
+            return; // the input is none; the dialog stays open
         RememberMidiOutChoice(Choice());
     } else if (m_bSwitched && m_doc.m_pPlayer) {
         // Cancel: back to the output the dialog started with, when it can still be opened.

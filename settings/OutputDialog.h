@@ -4,8 +4,14 @@
 // plays goes on from the same place on the new output) and remembers it for the next start;
 // an output that cannot be opened is reported and the dialog stays open with the previous
 // output still working. Cancel puts back the output the dialog started with.
+//
+// Below the output, the input of the learner's own notes: none, the computer keyboard, or one
+// of the sequencer's MIDI input ports (listed again with the outputs), and whether they sound
+// through the output (echo). OK opens it and remembers it; an input that cannot be opened is
+// reported, the input is then none and the dialog stays open.
 #pragma once
 
+#include "playback/MidiInChoice.h"
 #include "playback/MidiOutChoice.h"
 #include "ui/DialogTemplate.h"
 
@@ -30,6 +36,10 @@ public:
     static constexpr int IDC_VOLUME = 1109;
     static constexpr int IDC_VOLUME_VALUE = 1110;
     static constexpr int IDC_OUTPUT_TEST = 1111;
+    static constexpr int IDC_INPUT_GROUP = 1112;
+    static constexpr int IDC_INPUT_LABEL = 1113;
+    static constexpr int IDC_INPUT_LIST = 1114;
+    static constexpr int IDC_INPUT_ECHO = 1115;
 
     COutputDialog(QWidget* parent, CMelvoraDoc& doc);
     ~COutputDialog() override;
@@ -37,6 +47,8 @@ public:
     // Where the dialog lists the MIDI ports (tests install a fake list). Empty: the ALSA
     // sequencer. Returns the previous lister.
     static MidiPortLister SetPortLister(MidiPortLister lister);
+    // The same for the MIDI input ports.
+    static MidiPortLister SetInputPortLister(MidiPortLister lister);
 
     // The choice the controls show.
     MidiOutOptions Choice() const;
@@ -54,6 +66,10 @@ protected:
 
 private:
     void FillOutputs(const std::string& strSelect);
+    void FillInputs(const std::string& strSelect);
+    // Opens the chosen input unless it is already open. False (the user has been told why,
+    // the input is none) when it cannot be opened.
+    bool ApplyInput();
     void FillSoundFonts(const std::string& strSelect);
     void SelectSoundFont(const std::string& strPath);
     void UpdateControls();
@@ -73,6 +89,8 @@ private:
     bool m_bChordSounding = false;        // the test chord's notes are on
     bool m_bOpening = false;              // a new output is being opened (OpenWhileWaiting)
     std::vector<MidiOutEntry> m_aEntries; // what the output list shows, in order
+    std::vector<MidiInEntry> m_aInputs;   // what the input list shows, in order
+    int m_nOriginalInput = -1;            // the input list's entry when the dialog opened
     QTimer m_playingCheck;                // keeps the test button greyed while a song plays
     QTimer m_chordEnd;                    // ends the test chord
 };

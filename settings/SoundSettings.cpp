@@ -1,5 +1,6 @@
 #include "settings/SoundSettings.h"
 
+#include "playback/MidiInChoice.h"
 #include "playback/MidiOutChoice.h"
 
 #include <QFile>
@@ -11,6 +12,8 @@ namespace {
 const QString kKeyOutput = QStringLiteral("sound/output");
 const QString kKeySoundFont = QStringLiteral("sound/soundfont");
 const QString kKeyVolume = QStringLiteral("sound/volume");
+const QString kKeyInput = QStringLiteral("sound/input");
+const QString kKeyEcho = QStringLiteral("sound/echo");
 
 } // namespace
 
@@ -25,6 +28,8 @@ MidiOutOptions LoadSoundSettings() {
     const int nVolume = settings.value(kKeyVolume).toInt(&bOk);
     options.m_nVolume =
         bOk ? std::clamp(nVolume, kMinSynthVolume, kMaxSynthVolume) : kDefaultSynthVolume;
+    options.m_strInput = settings.value(kKeyInput).toString().toStdString();
+    options.m_bEcho = settings.value(kKeyEcho, true).toBool();
     return options;
 }
 
@@ -35,6 +40,8 @@ void SaveSoundSettings(const MidiOutOptions& options) {
                                       : QString::fromStdString(options.m_strPort));
     settings.setValue(kKeySoundFont, QFile::decodeName(options.m_strSoundFont.c_str()));
     settings.setValue(kKeyVolume, options.m_nVolume);
+    settings.setValue(kKeyInput, QString::fromStdString(ChosenMidiInput(options.m_strInput)));
+    settings.setValue(kKeyEcho, options.m_bEcho);
     settings.sync();
 }
 

@@ -5,10 +5,11 @@
 
 #include "playback/MidiOutOptions.h"
 
-// The remembered choice: output ("synth" or a port name), SoundFont and volume. What is not
+// The remembered choice: output ("synth" or a port name), SoundFont and volume, the input
+// ("none", "keyboard" or a port name) and its echo. What is not
 // there, or is not usable (a volume that is no number), has its default.
 MidiOutOptions LoadSoundSettings();
-// Writes the choice (output, SoundFont and volume; never an audio file).
+// Writes the choice (output, SoundFont, volume, input and echo; never an audio file).
 void SaveSoundSettings(const MidiOutOptions& options);
 
 // Start-up: makes the remembered choice, with the command line's options in their places, the

@@ -420,6 +420,20 @@ constexpr TextEntry kTexts[] = {
      "サウンドサーバーかサウンドデバイスを確かめてください。"},
     {TextId::MidiPortGoneFormat,
      "MIDI ポート \"%1\" がなくなりました。機器の接続と電源を確かめてください。"},
+    {TextId::MidiInPortNotFoundFormat,
+     "MIDI 入力ポート \"%1\" が見つかりません。--list-midi-inputs "
+     "で使えるポートを確かめてください。"},
+    {TextId::MidiInPortGoneFormat,
+     "MIDI 入力 \"%1\" "
+     "がなくなったので、入力を「なし」にしました。機器の接続と電源を確かめてください。"},
+    {TextId::InputGroup, "入力 (弾く人の鍵盤)"},
+    {TextId::InputLabel, "入力(&I):"},
+    {TextId::InputNone, "なし"},
+    {TextId::InputComputerKeyboard, "ｺﾝﾋﾟｭｰﾀｰのｷｰﾎﾞｰﾄﾞ"},
+    {TextId::InputEcho, "弾いた音を出力で鳴らす(&E)"},
+    {TextId::InputOpenFailedFormat, "選んだ入力を開けません。入力は「なし」になります。\n\n%1"},
+    {TextId::KeyboardInputStatusFormat,
+     "ｷｰﾎﾞｰﾄﾞで演奏: Z～M と Q～P の 2 段、PageDown / PageUp で 1 ｵｸﾀｰﾌﾞ下 / 上 (今 %1)"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

@@ -357,6 +357,16 @@ enum class TextId {
     OutputLostFormat,
     SynthAudioStoppedFormat,
     MidiPortGoneFormat,
+    // MIDI input: the learner's notes
+    MidiInPortNotFoundFormat,
+    MidiInPortGoneFormat,
+    InputGroup,
+    InputLabel,
+    InputNone,
+    InputComputerKeyboard,
+    InputEcho,
+    InputOpenFailedFormat,
+    KeyboardInputStatusFormat,
     Count_
 };
 

@@ -193,6 +193,11 @@ bool MoveKeyboardTo(int nx, int nWidth, bool bCheckLeft, bool bCheckRight) {
 } // namespace
 
 bool KeyboardButtonUp(int x, int nWidth) {
+    // A click without a drag (the mouse playing a key) leaves the keyboard, and its lit keys,
+    // where they are.
+    if (x == g_ptKeyboardDrag.x()) {
+        return false;
+    }
     // 64-bit sum: a drag far outside the window must not overflow.
     const long long nx = static_cast<long long>(g_nKeyboardLeft) + x - g_ptKeyboardDrag.x();
     if (nx < -1000000 || nx > 1000000) {
@@ -204,6 +209,85 @@ bool KeyboardButtonUp(int x, int nWidth) {
 bool KeyboardArrow(int nDirection, int nWidth) {
     return nDirection < 0 ? MoveKeyboardTo(g_nKeyboardLeft - 15, nWidth, true, false)
                           : MoveKeyboardTo(g_nKeyboardLeft + 15, nWidth, false, true);
+}
+
+int KeyPitch(uint8_t b, uint8_t i) {
+    // Semitones above A of the white and the black keys within an octave from A.
+    static constexpr int kWhiteSemitone[7] = {0, 2, 3, 5, 7, 8, 10};
+    static constexpr int kBlackSemitone[5] = {1, 4, 6, 9, 11};
+    if (b) {
+        return i < kBlackKeys ? 21 + 12 * (i / 5) + kBlackSemitone[i % 5] : -1;
+    }
+    return i < kWhiteKeys ? 21 + 12 * (i / 7) + kWhiteSemitone[i % 7] : -1;
+}
+
+namespace {
+
+// Display key of a MIDI key (false outside the keyboard).
+bool DisplayKey(int nPitch, bool& bBlack, int& nIndex) {
+    if (nPitch < 21 || nPitch > 108) {
+        return false;
+    }
+    static constexpr int kIndexInOctave[12] = {0, 0, 1, 2, 1, 3, 2, 4, 5, 3, 6, 4};
+    static constexpr bool kBlack[12] = {false, true,  false, false, true,  false,
+                                        true,  false, false, true,  false, true};
+    const int n = nPitch - 21;
+    bBlack = kBlack[n % 12];
+    nIndex = (bBlack ? 5 : 7) * (n / 12) + kIndexInOctave[n % 12];
+    return true;
+}
+
+} // namespace
+
+int KeyAtPoint(const QPoint& pt) {
+    const int s = g_nKeyboardScale;
+    const int x = pt.x() - g_nKeyboardLeft, y = pt.y() - g_nKeyboardTop;
+    if (y < 0 || y >= s * 100 || x < 0) {
+        return -1;
+    }
+    if (y < s * 65) {
+        for (int i = 0; i < kBlackKeys; ++i) {
+            const int bx = s * g_anBlackKeyX[static_cast<size_t>(i)];
+            if (x >= bx && x < bx + s * 8) {
+                return KeyPitch(1, static_cast<uint8_t>(i));
+            }
+        }
+    }
+    const int i = (x - s) / (15 * s);
+    return x >= s && i < kWhiteKeys ? KeyPitch(0, static_cast<uint8_t>(i)) : -1;
+}
+
+QRect PlayedMarkRect(int nPitch) {
+    bool bBlack = false;
+    int nIndex = 0;
+    if (!DisplayKey(nPitch, bBlack, nIndex)) {
+        return {};
+    }
+    const int s = g_nKeyboardScale;
+    // White keys: a dot of 9 below the finger digit; black keys: a dot of 6 near the key's end.
+    const QRect mark = bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)] + 1, 57, 6, 6)
+                              : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)] + 3, 90, 9, 9);
+    return {g_nKeyboardLeft + s * mark.x(), g_nKeyboardTop + s * mark.y(), s * mark.width(),
+            s * mark.height()};
+}
+
+QRect DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) {
+    const QRect rect = PlayedMarkRect(nPitch);
+    if (rect.isEmpty()) {
+        return {};
+    }
+    // Darker than the lit keys of the hand, so the dot stands out on the key it lights.
+    static const QColor kHandColour[2] = {QColor(0, 110, 0), QColor(0, 40, 190)};
+    const QColor colour =
+        nSongHand == 0 || nSongHand == 1 ? kHandColour[nSongHand] : QColor(220, 0, 0);
+    dc.save();
+    dc.setRenderHint(QPainter::Antialiasing, true);
+    dc.setPen(QPen(Qt::white, g_nKeyboardScale));
+    dc.setBrush(colour);
+    const qreal dInset = g_nKeyboardScale / 2.0;
+    dc.drawEllipse(QRectF(rect).adjusted(dInset, dInset, -dInset, -dInset));
+    dc.restore();
+    return rect;
 }
 
 void LoadKeyboardBitmap(int nScale) {

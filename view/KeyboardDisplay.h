@@ -70,11 +70,25 @@ void DrawKeyboard(QPainter& dc, const QSize& client);
 // The left button went down at pt on the keyboard display.
 void KeyboardButtonDown(const QPoint& pt);
 // The left button went up at x: moves the keyboard by the drag when enough of it stays inside a
-// client area nWidth wide. True when it moved (the caller repaints with erasing).
+// client area nWidth wide. True when it moved (the caller repaints with erasing); a release
+// where the button went down is no drag.
 bool KeyboardButtonUp(int x, int nWidth);
 // Left (nDirection -1) or right (+1) arrow key: moves the keyboard by one white key when enough
 // of it stays inside. True when it moved.
 bool KeyboardArrow(int nDirection, int nWidth);
+
+// The MIDI key of a display key (b non-zero: black key i, else white key i), or -1 outside the
+// keyboard.
+int KeyPitch(uint8_t b, uint8_t i);
+// The MIDI key under a client point of the keyboard display, or -1 (black keys lie above the
+// white ones).
+int KeyAtPoint(const QPoint& pt);
+// Where the mark of a key the learner plays is drawn: a dot at the key's foot. Empty for a key
+// outside the keyboard.
+QRect PlayedMarkRect(int nPitch);
+// Draws that mark: in the hand's colour (0 right, 1 left) when the song plays the key now, red
+// for any other hand value. Returns the client rectangle written.
+QRect DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand);
 
 // Loads the keyboard picture of the given scale (1 or 2) in place of the previous one; any other
 // scale does nothing.

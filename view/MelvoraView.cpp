@@ -1,6 +1,7 @@
 #include "view/MelvoraView.h"
 
 #include "document/MelvoraDoc.h"
+#include "playback/MidiInBackends.h"
 #include "playback/Playlist.h"
 #include "settings/OutputDialog.h"
 #include "ui/CommandIds.h"
@@ -41,6 +42,12 @@ void CMelvoraView::CNotifier::OnSeqEnd() {
     PostSeqEvent(m_pView, new CSeqEvent(kSeqEndEvent));
 }
 
+void CMelvoraView::CInputNotifier::OnMidiIn(const MidiInEvent& event) {
+    auto* pEvent = new CMidiInEvent(event);
+    HandOver(pEvent);
+    QCoreApplication::postEvent(m_pView, pEvent);
+}
+
 // ---- the view -------------------------------------------------------------------------------
 
 CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pParent)
@@ -48,6 +55,9 @@ CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pPare
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(1, 1);
+    m_anSongHand.fill(-1);
+    m_inputWatch.setInterval(1000);
+    connect(&m_inputWatch, &QTimer::timeout, this, [this] { CheckInput(); });
 }
 
 CMelvoraView::~CMelvoraView() {
@@ -56,6 +66,7 @@ CMelvoraView::~CMelvoraView() {
     }
     if (m_bCreated) {
         // No notification may reach a view that is gone.
+        m_pDoc->m_pMidiIn->SetListener(nullptr);
         if (m_pDoc->m_pPlayer) {
             m_pDoc->m_pPlayer->Stop();
             m_pDoc->m_pPlayer->m_pView = nullptr;
@@ -99,6 +110,9 @@ bool CMelvoraView::Create() {
     LoadKeyboardBitmap(g_nKeyboardScale);
     PrepareTexts();
     m_bCreated = true;
+    m_pDoc->m_pMidiIn->SetListener(&m_inputNotifier);
+    OpenChosenInput();
+    m_inputWatch.start();
     return true;
 }
 
@@ -258,6 +272,12 @@ void CMelvoraView::RedrawSurface(bool bErase) {
         OnEraseBkgnd(dc);
     }
     OnDraw(dc);
+    m_abMarked.fill(false);
+    if (m_pDoc->m_bKeyboardView == 1) {
+        // A plain keyboard: no key of the song is lit any more; the held keys keep their marks.
+        m_anSongHand.fill(-1);
+        LayPlayedMarks(dc);
+    }
 }
 
 void CMelvoraView::DrawAtOnce(const std::function<QRect(QPainter&)>& draw) {
@@ -305,6 +325,10 @@ bool CMelvoraView::event(QEvent* e) {
         WaitForOutput(); // has opened: takes it without waiting
         return true;
     }
+    if (e->type() == kMidiInEvent) {
+        OnMidiIn(static_cast<CMidiInEvent*>(e)->m_event);
+        return true;
+    }
     return QWidget::event(e);
 }
 
@@ -313,14 +337,28 @@ void CMelvoraView::OnSeqKey(const KeyDisplayRec& rec) {
     if (m_pDoc->m_bKeyboardView != 1 || m_surface.isNull()) {
         return;
     }
-    DrawAtOnce(
-        [&rec](QPainter& dc) { return ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc); });
+    const int nPitch = KeyPitch(rec[0], rec[2]);
+    if (nPitch >= 0 && rec[3] <= 1) {
+        m_anSongHand[static_cast<size_t>(nPitch)] = rec[1] == 1 ? static_cast<int8_t>(rec[3]) : -1;
+    }
+    DrawAtOnce([this, &rec](QPainter& dc) {
+        // The learner's marks stay on top of the song's keys, in the colour of the moment.
+        QRect changed = LiftPlayedMarks(dc);
+        changed |= ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc);
+        return changed | LayPlayedMarks(dc);
+    });
 }
 
 void CMelvoraView::mousePressEvent(QMouseEvent* e) {
     if (m_pDoc->m_bKeyboardView == 1) {
         if (e->button() == Qt::LeftButton) {
             KeyboardButtonDown(e->position().toPoint());
+            // The mouse plays the key under it while the button is held.
+            const int nPitch = KeyAtPoint(e->position().toPoint());
+            if (nPitch >= 0) {
+                m_pDoc->m_pMidiIn->MouseDown(nPitch, CComputerKeyboardIn::kVelocity);
+                m_bMouseKey = true;
+            }
         }
         return;
     }
@@ -332,6 +370,10 @@ void CMelvoraView::mousePressEvent(QMouseEvent* e) {
 }
 
 void CMelvoraView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && m_bMouseKey) {
+        m_bMouseKey = false;
+        m_pDoc->m_pMidiIn->MouseUp();
+    }
     if (m_pDoc->m_bKeyboardView == 1) {
         if (e->button() == Qt::LeftButton &&
             KeyboardButtonUp(e->position().toPoint().x(), width())) {
@@ -356,12 +398,34 @@ void CMelvoraView::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CMelvoraView::keyPressEvent(QKeyEvent* e) {
+    if (CComputerKeyboardIn* pKeys = ComputerKeyboard();
+        pKeys && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
+            pKeys->ShiftOctave(e->key() == Qt::Key_PageUp ? 1 : -1);
+            ShowKeyboardInputStatus();
+            e->accept();
+            return;
+        }
+        if (pKeys->KeyDown(e->key(), e->isAutoRepeat())) {
+            e->accept();
+            return;
+        }
+    }
     if (m_pDoc->m_bKeyboardView == 1 && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
         if (KeyboardArrow(e->key() == Qt::Key_Left ? -1 : 1, width())) {
             InvalidateErase();
         }
     }
     QWidget::keyPressEvent(e);
+}
+
+void CMelvoraView::keyReleaseEvent(QKeyEvent* e) {
+    if (CComputerKeyboardIn* pKeys = ComputerKeyboard();
+        pKeys && pKeys->KeyUp(e->key(), e->isAutoRepeat())) {
+        e->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(e);
 }
 
 void CMelvoraView::paintEvent(QPaintEvent* e) {

@@ -7,14 +7,18 @@
 // only the changed rectangle. paintEvent only copies the surface to the screen.
 #pragma once
 
+#include "playback/MidiInDevice.h"
 #include "playback/Sequencer.h"
 #include "view/ViewFrame.h"
 
 #include <QEvent>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
 
+class CComputerKeyboardIn;
 class CMelvoraDoc;
 struct NoteRec;
 
@@ -24,6 +28,8 @@ inline constexpr QEvent::Type kSeqKeyEvent = static_cast<QEvent::Type>(QEvent::U
 inline constexpr QEvent::Type kSeqEndEvent = static_cast<QEvent::Type>(QEvent::User + 3);
 // The MIDI output that the start began opening on a worker thread has finished opening.
 inline constexpr QEvent::Type kOutputOpenedEvent = static_cast<QEvent::Type>(QEvent::User + 4);
+// Event type of a note the learner played (CMidiInEvent).
+inline constexpr QEvent::Type kMidiInEvent = static_cast<QEvent::Type>(QEvent::User + 5);
 
 // A posted notification: the measure number, or the five bytes of a key display record.
 class CSeqEvent : public QEvent {
@@ -32,6 +38,13 @@ public:
         : QEvent(type), m_nValue(nValue), m_key(key) {}
     int32_t m_nValue;
     KeyDisplayRec m_key;
+};
+
+// A posted note of the learner, by value.
+class CMidiInEvent : public QEvent {
+public:
+    explicit CMidiInEvent(const MidiInEvent& event) : QEvent(kMidiInEvent), m_event(event) {}
+    MidiInEvent m_event;
 };
 
 class CMelvoraView : public QWidget {
@@ -76,6 +89,22 @@ public:
     void OnSeqMeasure(int32_t nMeasure);
     // The key notification: one key of the keyboard display pressed or released.
     void OnSeqKey(const KeyDisplayRec& rec);
+
+    // A note of the learner (input, computer keyboard or mouse): its mark on the keyboard
+    // display, a dot in the hand's colour when the song plays that key now, red otherwise.
+    void OnMidiIn(const MidiInEvent& event);
+    // Opens the input the program's options choose (after the output), telling the user when it
+    // cannot be opened; the input is then none.
+    void OpenChosenInput();
+    // Asked once a second: an input port that has gone is reported once and the input falls
+    // back to none.
+    void CheckInput();
+    // The computer keyboard, when it is the chosen input (else null).
+    CComputerKeyboardIn* ComputerKeyboard() const;
+    // The keys the learner holds now, as the keyboard display marks them (tests).
+    bool IsPlayedKeyMarked(int nPitch) const {
+        return nPitch >= 0 && nPitch < 128 && m_abPlayed[static_cast<size_t>(nPitch)];
+    }
 
     // The note-entry tools 266-276: accidental, length, clear and triplet. False for any other
     // command.
@@ -141,6 +170,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // With the computer keyboard as input, letter and digit keys play and Page Up / Page Down
+    // move both rows by an octave; losing the focus releases every held key.
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     // Posts the notifications of the sequencer's timer thread to this view.
@@ -154,6 +188,24 @@ private:
     private:
         CMelvoraView* m_pView;
     };
+
+    // Posts the learner's notes (from RtMidi's thread or the UI thread) to this view.
+    class CInputNotifier : public IMidiInListener {
+    public:
+        explicit CInputNotifier(CMelvoraView* pView) : m_pView(pView) {}
+        void OnMidiIn(const MidiInEvent& event) override;
+
+    private:
+        CMelvoraView* m_pView;
+    };
+
+    // The marks are an overlay on the keyboard: lifted (what was under them put back) before
+    // anything is drawn into the surface, and laid again afterwards for every held key. Each
+    // returns the client rectangle it changed.
+    QRect LiftPlayedMarks(QPainter& dc);
+    QRect LayPlayedMarks(QPainter& dc);
+    // The status-bar line that names the computer keyboard's rows and octave keys.
+    void ShowKeyboardInputStatus();
 
     void RedrawSurface(bool bErase);
     // Switches to the keyboard display and shows it at once (play commands).
@@ -183,6 +235,15 @@ private:
     CMelvoraDoc* m_pDoc;
     IViewFrame* m_pFrame;
     CNotifier m_notifier{this};
+    CInputNotifier m_inputNotifier{this};
+    QTimer m_inputWatch; // asks the input port whether it is still there
+    // The song's lit key by MIDI key: its hand (0/1), or -1 when the song does not light it.
+    std::array<int8_t, 128> m_anSongHand{};
+    // Keys the learner holds; keys whose mark the surface shows, and what it showed under it.
+    std::array<bool, 128> m_abPlayed{};
+    std::array<bool, 128> m_abMarked{};
+    std::array<QImage, 128> m_aUnderMark;
+    bool m_bMouseKey = false; // the left button plays a key of the keyboard display
     QImage m_surface;
     bool m_bCreated = false;
     // The note under the cursor when the right button went down (a note of the current measure),

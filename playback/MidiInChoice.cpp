@@ -1,0 +1,86 @@
+// The chosen input: its names, its entries and opening it.
+#include "playback/MidiInChoice.h"
+
+#include "playback/MidiInBackends.h"
+#include "playback/MidiOutChoice.h"
+#include "playback/RtMidiBackend.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Lower(std::string strText) {
+    std::transform(strText.begin(), strText.end(), strText.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return strText;
+}
+
+} // namespace
+
+std::string ChosenMidiInput(const std::string& strInput) {
+    const std::string strLower = Lower(strInput);
+    if (strLower.empty() || strLower == kMidiInNone)
+        return kMidiInNone;
+    if (strLower == kMidiInKeyboard)
+        return kMidiInKeyboard;
+    return strInput;
+}
+
+bool IsNamedMidiInput(const std::string& strChosen) {
+    return strChosen == kMidiInNone || strChosen == kMidiInKeyboard;
+}
+
+std::unique_ptr<IMidiInBackend> CreateMidiInBackend(const std::string& strInput) {
+    const std::string strChosen = ChosenMidiInput(strInput);
+    if (strChosen == kMidiInNone)
+        return nullptr;
+    if (strChosen == kMidiInKeyboard)
+        return std::make_unique<CComputerKeyboardIn>();
+    return std::make_unique<CRtMidiInBackend>(strChosen);
+}
+
+int OpenMidiInput(CMidiInDevice& device, const std::string& strInput, std::string& strError) {
+    return device.Open(CreateMidiInBackend(strInput), strError);
+}
+
+int ApplyMidiInChoice(CMidiInDevice& device, const MidiOutOptions& choice, std::string& strError) {
+    MidiOutOptions options = ProgramMidiOutOptions();
+    options.m_strInput = choice.m_strInput;
+    options.m_bEcho = choice.m_bEcho;
+    device.SetEcho(choice.m_bEcho);
+    const int nResult = OpenMidiInput(device, choice.m_strInput, strError);
+    if (nResult != 0)
+        options.m_strInput = kMidiInNone;
+    SetProgramMidiOutOptions(options);
+    return nResult;
+}
+
+std::vector<MidiInEntry> ListMidiInEntries(const std::vector<std::string>& aPorts) {
+    std::vector<MidiInEntry> aEntries = {{kMidiInNone, {}}, {kMidiInKeyboard, {}}};
+    for (const std::string& strPort : aPorts)
+        aEntries.push_back({StableMidiPortName(strPort), strPort});
+    return aEntries;
+}
+
+int FindMidiInEntry(const std::vector<MidiInEntry>& aEntries, const std::string& strInput) {
+    const std::string strChosen = ChosenMidiInput(strInput);
+    std::vector<std::string> aPorts;
+    for (size_t i = 0; i < aEntries.size(); ++i) {
+        if (aEntries[i].m_strInput == strChosen)
+            return static_cast<int>(i);
+        if (!aEntries[i].m_strLabel.empty())
+            aPorts.push_back(aEntries[i].m_strLabel);
+    }
+    if (IsNamedMidiInput(strChosen))
+        return -1;
+    // A port number counts among the ports only, as --list-midi-inputs numbers them.
+    const int nPort = FindExternalMidiPort(aPorts, strChosen);
+    if (nPort < 0)
+        return -1;
+    for (size_t i = 0; i < aEntries.size(); ++i) {
+        if (aEntries[i].m_strLabel == aPorts[static_cast<size_t>(nPort)])
+            return static_cast<int>(i);
+    }
+    return -1;
+}
