@@ -1,10 +1,13 @@
 // Compile time of songs of 1,000 to 100,000 notes. Target: 100,000 notes in
-// 50 ms or less, growing about linearly with the number of notes.
+// 15 ms or less, growing linearly with the number of notes. BM_PlayToFirstNote: from Play on
+// a changed song (compile included) to its first note sent to the output, the sequencer
+// driven by its external clock. Target: 20 ms or less at 10,000 notes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "document/MelvoraDoc.h"
+#include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
 #include "song/NoteRules.h"
@@ -67,8 +70,45 @@ void BM_Compile(benchmark::State& state) {
     state.counters["bytes"] = doc.m_pPlayer->GetTrack(0)->m_uLength;
 }
 
+// What the play command does once the output is ready: compile the changed song, rewind, the
+// program change, start; then the timer's ticks until the first note-on has been sent.
+void BM_PlayToFirstNote(benchmark::State& state) {
+    CMelvoraDoc doc;
+    FillSong(doc, static_cast<int>(state.range(0)));
+    auto pRecording = std::make_shared<CMidiRecording>();
+    pRecording->Reserve(1 << 16);
+    CMidiOutDevice& device = *doc.m_pPlayer->m_pMidiOut;
+    device.m_fnCreateBackend = MakeRecorderFactory(pRecording);
+    device.m_hOwnerWnd = &doc;
+    if (device.Open() != 0) {
+        state.SkipWithError("the recorder did not open");
+        return;
+    }
+    CSequencer& player = *doc.m_pPlayer;
+    player.SetExternalClock(true);
+    auto firstNoteSent = [&] {
+        for (uint32_t uMsg : pRecording->ShortMessages())
+            if ((uMsg & 0xF0) == 0x90)
+                return true;
+        return false;
+    };
+    for (auto _ : state) {
+        pRecording->Clear();
+        Compile(doc);
+        player.RewindAll();
+        device.SendShort(0xC0, doc.m_song.m_nProgram, 0);
+        player.Start();
+        for (int i = 0; i < 1000 && !firstNoteSent(); ++i)
+            player.RunTimerTick();
+        state.PauseTiming();
+        player.Stop();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_PlayToFirstNote)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compile)
     ->Arg(1000)
     ->Arg(10000)

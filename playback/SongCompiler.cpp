@@ -243,17 +243,39 @@ std::vector<PlayEvent> BuildPlayEvents(const CSong& song) {
     }
     for (size_t u = 1; u <= uMeasures; ++u)
         counts[u] += counts[u - 1];
-    std::vector<PlayEvent> sorted(events.size());
+    // order[k]: the event that goes to place k. Spread by measure, then each measure's few
+    // sorted, then the events moved into their places along the cycles of the order (no
+    // second list of events: a long song's events take megabytes).
+    std::vector<uint32_t> order(events.size());
     std::vector<size_t> next(counts.begin(), counts.end() - 1);
     for (size_t i = 0; i < events.size(); ++i)
-        sorted[next[slots[i]]++] = events[i];
+        order[next[slots[i]]++] = static_cast<uint32_t>(i);
+    const auto byEventTime = [&events](uint32_t a, uint32_t b) {
+        return events[a].time < events[b].time;
+    };
     for (size_t u = 0; u < uMeasures; ++u) {
-        const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(counts[u]);
-        const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(counts[u + 1]);
-        if (last - first > 1 && !std::is_sorted(first, last, byTime))
-            std::stable_sort(first, last, byTime);
+        const auto first = order.begin() + static_cast<std::ptrdiff_t>(counts[u]);
+        const auto last = order.begin() + static_cast<std::ptrdiff_t>(counts[u + 1]);
+        if (last - first > 1 && !std::is_sorted(first, last, byEventTime))
+            std::stable_sort(first, last, byEventTime);
     }
-    return sorted;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (order[k] == k)
+            continue;
+        const PlayEvent first = events[k];
+        size_t j = k;
+        for (;;) {
+            const size_t from = order[j];
+            order[j] = static_cast<uint32_t>(j); // placed
+            if (from == k) {
+                events[j] = first;
+                break;
+            }
+            events[j] = events[from];
+            j = from;
+        }
+    }
+    return events;
 }
 
 std::vector<uint8_t> CompileStream(CSong& song) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,17 @@ CWavWriter::~CWavWriter() {
 
 int CWavWriter::Open(const std::string& strPath, int nSampleRate, std::string& strError, int nFd) {
     Close();
+    if (nFd < 0) {
+        // As a song is saved: a symbolic link is written through (open follows it), and a file
+        // without write permission, or without any write bit (which holds for root too), is
+        // refused and left as it is.
+        struct stat st {};
+        if (::stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            (::access(strPath.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) {
+            strError = std::strerror(EACCES);
+            return 1;
+        }
+    }
     m_fd = nFd >= 0 ? nFd : ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         strError = std::strerror(errno);

@@ -18,7 +18,9 @@ public:
     CWavWriter& operator=(const CWavWriter&) = delete;
 
     // Creates (or replaces) the file, or, when nFd is an open descriptor, writes to that file
-    // (taken over: closed by Close). Returns 0, or 1 with strError set.
+    // (taken over: closed by Close). A symbolic link is written through; a read-only file
+    // (by its mode, also for root) is refused and left as it is. Returns 0, or 1 with strError
+    // set.
     int Open(const std::string& strPath, int nSampleRate, std::string& strError, int nFd = -1);
     // Appends interleaved stereo frames. Returns 0, or 1 on a write error (then and ever after:
     // nothing more is written).

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -146,6 +147,17 @@ TEST(MidiOutDevice, CallsFromTwoThreadsNeverMeetInTheOutput) {
     EXPECT_EQ(rig.pRec->Count(Kind::Short), 4000u);
 }
 
+// Opens an offline synthesizer (config's audio file) as the device's output: the synthesizer,
+// or null when it cannot be opened (the reason in the device's m_strOpenError).
+CFluidSynthBackend* OpenOfflineSynth(CMidiOutDevice& device, FluidSynthConfig config) {
+    static int s_nOwner = 0;
+    config.m_bOffline = true;
+    auto pSynth = std::make_unique<CFluidSynthBackend>(config);
+    CFluidSynthBackend* pRaw = pSynth.get();
+    device.m_hOwnerWnd = &s_nOwner;
+    return device.OpenBackend(std::move(pSynth)) == 0 ? pRaw : nullptr;
+}
+
 TEST(MidiOutSynth, RendersANoteOfflineIntoAWavFile) {
     if (FindSoundFont().empty())
         GTEST_SKIP() << "no General MIDI SoundFont installed";
@@ -153,13 +165,9 @@ TEST(MidiOutSynth, RendersANoteOfflineIntoAWavFile) {
     {
         FluidSynthConfig config;
         config.m_strAudioFile = strPath;
-        config.m_bOffline = true;
-        auto pSynth = std::make_unique<CFluidSynthBackend>(config);
-        CFluidSynthBackend* pRaw = pSynth.get();
         CMidiOutDevice device;
-        int nOwner = 0;
-        device.m_hOwnerWnd = &nOwner;
-        ASSERT_EQ(device.OpenBackend(std::move(pSynth)), 0) << device.m_strOpenError;
+        CFluidSynthBackend* pRaw = OpenOfflineSynth(device, config);
+        ASSERT_NE(pRaw, nullptr) << device.m_strOpenError;
         EXPECT_EQ(pRaw->AudioDriver(), "file");
         EXPECT_EQ(device.SendShort(0xC0, 0, 0), 0);
         EXPECT_EQ(device.SendShort(0x90, 60, 127), 0);
@@ -200,15 +208,11 @@ TEST(MidiOutSynth, SamplesLoadedOnDemandRenderTheSameAudio) {
     auto render = [&](bool bDynamic) {
         FluidSynthConfig config;
         config.m_bDynamicSamples = bDynamic;
-        config.m_strAudioFile = strPath; // offline: rendered by the caller, not into the file
-        config.m_bOffline = true;
-        auto pSynth = std::make_unique<CFluidSynthBackend>(config);
-        CFluidSynthBackend* pRaw = pSynth.get();
+        config.m_strAudioFile = strPath; // rendered by the caller, not into the file
         CMidiOutDevice device;
-        int nOwner = 0;
-        device.m_hOwnerWnd = &nOwner;
+        CFluidSynthBackend* pRaw = OpenOfflineSynth(device, config);
         std::vector<int16_t> aFrames(44100 * 2);
-        if (device.OpenBackend(std::move(pSynth)) != 0)
+        if (!pRaw)
             return std::vector<int16_t>{};
         auto renderMs = [&](int nFrom, int nMs) {
             device.RunLocked([&] {
@@ -396,6 +400,35 @@ std::pair<uint32_t, uint64_t> WavSizes(const std::string& strPath) {
     for (int i = 3; i >= 0; --i)
         uData = uData << 8 | static_cast<uint8_t>(aBytes[40 + static_cast<size_t>(i)]);
     return {uData, aBytes.size() - 44};
+}
+
+// The recording is written as a song is saved: through a symbolic link to its file, and never
+// over a read-only file (by its mode, so also when running as root).
+TEST(WavWriter, WritesThroughALinkAndRefusesAReadOnlyFile) {
+    const std::string strTarget = TempPath("target.wav");
+    const std::string strLink = TempPath("link.wav");
+    std::ofstream(strTarget) << "old";
+    ASSERT_EQ(::symlink(strTarget.c_str(), strLink.c_str()), 0);
+    CWavWriter wav;
+    std::string strError;
+    ASSERT_EQ(wav.Open(strLink, 44100, strError), 0) << strError;
+    EXPECT_EQ(wav.Close(), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(strLink.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(strTarget.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 44); // the header of an empty recording, in the link's file
+
+    ASSERT_EQ(::chmod(strTarget.c_str(), 0444), 0);
+    for (const std::string& strPath : {strTarget, strLink}) {
+        strError.clear();
+        EXPECT_EQ(wav.Open(strPath, 44100, strError), 1) << strPath;
+        EXPECT_FALSE(strError.empty());
+    }
+    ASSERT_EQ(::stat(strTarget.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 44); // left as it was
+    std::remove(strLink.c_str());
+    std::remove(strTarget.c_str());
 }
 
 TEST(WavWriter, HeaderMatchesTheAudioOnDiskWhileWritingAndAfterAWriteError) {
