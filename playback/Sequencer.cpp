@@ -99,9 +99,9 @@ int CSequencer::Start() {
         StopTimerThread(); // a timer thread that stopped itself may still be leaving
 
     m_nAccumulator = 0;
-    m_nActiveTracks = GetTrackCount();
+    m_nActiveTracks = 0;
     for (size_t i = 0; i < m_pTracks.size(); ++i)
-        m_pTracks[i]->Arm();
+        m_nActiveTracks += m_pTracks[i]->Arm() ? 1 : 0;
     if (m_nActiveTracks <= 0)
         return 2;
 
@@ -270,6 +270,34 @@ bool CSequencer::OnTimerTick(int nPeriods) {
         }
     }
     return true;
+}
+
+HandMode NextHandMode(HandMode mode) {
+    switch (mode) {
+    case HandMode::Play:
+        return HandMode::Mute;
+    case HandMode::Mute:
+        return HandMode::Practise;
+    case HandMode::Practise:
+        break;
+    }
+    return HandMode::Play;
+}
+
+void CSequencer::SetHandMode(int nHand, HandMode mode) {
+    if (nHand != kRightHand && nHand != kLeftHand)
+        return;
+    m_aHandModes[static_cast<size_t>(nHand)] = mode;
+    uint32_t uMask = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (m_aHandModes[static_cast<size_t>(i)] != HandMode::Play)
+            uMask |= 1u << i;
+    }
+    m_uSilentHands = uMask;
+}
+
+HandMode CSequencer::GetHandMode(int nHand) const {
+    return nHand == kLeftHand ? m_aHandModes[1] : m_aHandModes[0];
 }
 
 void CSequencer::SetTempo(int32_t nTempo) {

@@ -35,6 +35,14 @@ extern std::atomic<int32_t> g_nOctaveShift;
 // while it is set.
 extern std::atomic<int32_t> g_bContinuousPlay;
 
+// What the program does with one hand of the song: plays it, keeps it silent with its keys lit
+// (mute), or leaves it to the learner, silent and lit (practise).
+enum class HandMode : int32_t { Play = 0, Mute = 1, Practise = 2 };
+// The next mode of the hand's command: play -> mute -> practise -> play.
+HandMode NextHandMode(HandMode mode);
+inline constexpr int kRightHand = 0; // the hand numbers of the key display records
+inline constexpr int kLeftHand = 1;
+
 // Notification numbers, as the view's events know them.
 inline constexpr int WM_SEQ_MEASURE = 0x401;
 inline constexpr int WM_SEQ_KEY = 0x402;
@@ -101,9 +109,11 @@ public:
     // act at once during playback, from the millisecond they are set.
     void SetTempo(int32_t nTempo);
     void SetSpeed(int32_t nPercent);
-    // Hands the program does not sound (bit 0 the right hand, bit 1 the left): their notes are
-    // not struck, their keys still light. Acts from the next note on.
-    void SetSilentHands(uint32_t uMask) { m_uSilentHands = uMask; }
+    // The mode of a hand (kRightHand or kLeftHand); a hand not played is silent from its next
+    // note on, its keys still light. Each hand starts at play.
+    void SetHandMode(int nHand, HandMode mode);
+    HandMode GetHandMode(int nHand) const;
+    // A hand the program does not sound (the tracks ask for every note they strike).
     bool IsHandSilent(int nHand) const {
         return nHand >= 0 && nHand < 2 && (m_uSilentHands.load() & (1u << nHand)) != 0;
     }
@@ -155,5 +165,6 @@ private:
     std::condition_variable m_wakeCv;      // the timer thread sleeps on it until its deadline
     bool m_bWake = false;                  // a command asks the sleeping thread to look again
     std::atomic<int64_t> m_nWakeCount{0};
-    std::atomic<uint32_t> m_uSilentHands{0};
+    std::atomic<uint32_t> m_uSilentHands{0}; // bit 0 the right hand, bit 1 the left
+    std::array<HandMode, 2> m_aHandModes{HandMode::Play, HandMode::Play};
 };

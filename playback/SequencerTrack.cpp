@@ -103,10 +103,11 @@ int CSequencerTrack::FindRangePositions(int nFirst, int nLast, uint32_t& uStart,
     return 0;
 }
 
-void CSequencerTrack::Arm() {
-    m_bFinished = false;
-    if (AtEnd() && m_pOwner)
-        m_pOwner->TrackFinished();
+bool CSequencerTrack::Arm() {
+    // A track already at its end has nothing to play: it counts as finished without an end
+    // notice, which only the timer thread sends when a song plays to its end.
+    m_bFinished = AtEnd();
+    return !m_bFinished;
 }
 
 int CSequencerTrack::SetRangePositions() {

@@ -30,7 +30,8 @@ public:
     void Rewind();
     void RewindToRange();
     void SeekToMeasure(int nMeasure);
-    void Arm();
+    // Ready to play from the cursor; false (and finished) when the track is at its end.
+    bool Arm();
     // The cursor has reached the end of the readable stream (m_uLength, or the bytes actually
     // held if m_uLength claims more).
     bool AtEnd() const { return m_uCursor >= StreamEnd(); }

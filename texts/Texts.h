@@ -356,6 +356,23 @@ enum class TextId {
     OutputLostFormat,
     SynthAudioStoppedFormat,
     MidiPortGoneFormat,
+    MenuPractice,
+    MenuPlayStop,
+    MenuMeasurePrev,
+    MenuMeasureNext,
+    MenuMeasureFirst,
+    MenuMeasureLast,
+    MenuSpeedUp,
+    MenuSpeedDown,
+    MenuRightHand,
+    MenuLeftHand,
+    HandPlay,
+    HandMute,
+    HandPractise,
+    PracticeSpeedLabel,
+    PracticeRightHandFormat,
+    PracticeLeftHandFormat,
+    PracticeStatusFormat,
     Count_
 };
 

@@ -314,10 +314,11 @@ TEST(SequencerHands, SilentHandLightsItsKeysButStrikesNoNote) {
     rig.AddStream(Cat({HandNote(0, 0, 0x90, 60), HandNote(0, 1, 0x90, 48),
                        HandNote(100, 0, 0x80, 60), HandNote(0, 1, 0x80, 48),
                        HandNote(0, 1, 0x90, 50), HandNote(100, 1, 0x80, 50), kEndOfTrack}));
-    rig.seq.SetSilentHands(1u << 0); // the right hand is practised or muted
+    rig.seq.SetHandMode(kRightHand, HandMode::Practise);
     ASSERT_EQ(rig.seq.Start(), 0);
     rig.Run(150);
-    rig.seq.SetSilentHands(1u << 1); // now the left, with its key 50 sounding
+    rig.seq.SetHandMode(kRightHand, HandMode::Play);
+    rig.seq.SetHandMode(kLeftHand, HandMode::Mute); // with its key 50 sounding
     rig.Run(1000);
     // Right note-on withheld, its note-off harmless; the left note-off after silencing still
     // goes out so that nothing hangs.
@@ -327,6 +328,9 @@ TEST(SequencerHands, SilentHandLightsItsKeysButStrikesNoNote) {
     for (const auto& entry : rig.log.Entries())
         nKeys += entry.nKind == WM_SEQ_KEY ? 1 : 0;
     EXPECT_EQ(nKeys, 6); // every key still lights and goes out
+    EXPECT_EQ(NextHandMode(HandMode::Play), HandMode::Mute);
+    EXPECT_EQ(NextHandMode(HandMode::Mute), HandMode::Practise);
+    EXPECT_EQ(NextHandMode(HandMode::Practise), HandMode::Play);
 }
 
 TEST(SequencerEvents, MarkersKeyRecordsAndSysEx) {
@@ -369,18 +373,18 @@ TEST(SequencerStart, ResultsAndEndOfSong) {
     EXPECT_EQ(rig.log.Ends(), 0);
     EXPECT_TRUE(rig.seq.AnyTrackAtEnd());
 
-    // Start without rewinding: the track at its end finishes at once; with continuous
-    // playback on, the end is reported.
+    // Start without rewinding: nothing to play. No end notice, also with continuous playback
+    // on: only the timer thread reports an end (a second one would skip a song of the list).
     g_bContinuousPlay = 1;
     EXPECT_EQ(rig.seq.Start(), 2);
     EXPECT_FALSE(rig.seq.IsRunning());
-    EXPECT_EQ(rig.log.Ends(), 1);
+    EXPECT_EQ(rig.log.Ends(), 0);
 
     rig.seq.RewindAll();
     EXPECT_FALSE(rig.seq.AnyTrackAtEnd());
     EXPECT_EQ(rig.seq.Start(), 0);
     rig.Run(100);
-    EXPECT_EQ(rig.log.Ends(), 2);
+    EXPECT_EQ(rig.log.Ends(), 1);
 }
 
 TEST(SequencerStart, StreamWithoutEndOfTrackEndsAtItsLastByte) {
@@ -507,8 +511,8 @@ TEST(SequencerRange, RepeatsOnTheSameTicksWhenSleepingBetweenEvents) {
 // --- Practice speed --------------------------------------------------------------------------
 
 struct SpeedCase {
-    int nPercent; // asked for
-    int nSpeed;   // in effect (25-150)
+    int nPercent;      // asked for
+    int nSpeed;        // in effect (25-150)
     int64_t nSecondMs; // when the second message goes out
 };
 void PrintTo(const SpeedCase& c, std::ostream* os) {
@@ -715,11 +719,11 @@ TEST_P(SequencerDamagedStream, StopsTheTrackCleanly) {
     EXPECT_TRUE(pTrack->m_bFinished);
     EXPECT_EQ(rig.pRec->ShortMessages().size(), GetParam().uShortsBeforeDamage);
     EXPECT_EQ(rig.log.Ends(), 1);
-    // The stopped track counts as played through: a start without rewinding ends at once
-    // instead of running silently for ever.
+    // The stopped track counts as played through: a start without rewinding has nothing to
+    // play instead of running silently for ever, and reports no second end.
     EXPECT_TRUE(rig.seq.AnyTrackAtEnd());
     EXPECT_EQ(rig.seq.Start(), 2);
-    EXPECT_EQ(rig.log.Ends(), 2);
+    EXPECT_EQ(rig.log.Ends(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
