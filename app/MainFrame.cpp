@@ -5,6 +5,7 @@
 #include "document/MelvoraDoc.h"
 #include "settings/OutputDialog.h"
 #include "settings/OutputWatch.h"
+#include "settings/PracticeSettings.h"
 #include "song/NoteRules.h"
 #include "ui/CommandIds.h"
 #include "ui/DialogTemplate.h"
@@ -23,9 +24,12 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWhatsThis>
 #include <QWindow>
 #include <vector>
@@ -128,6 +132,31 @@ void CMainFrame::CreateMenus() {
     fingering->addAction(
         CreateAction(cmd::ID_SUGGEST_FINGERING, Text(TextId::MenuSuggestFingering)));
 
+    QMenu* practice = bar->addMenu(Text(TextId::MenuPractice));
+    const struct {
+        int id;
+        TextId text;
+        QKeySequence key;
+    } practiceCommands[] = {
+        {cmd::ID_PLAY_STOP, TextId::MenuPlayStop, QKeySequence(Qt::Key_Space)},
+        {cmd::ID_MEASURE_PREV, TextId::MenuMeasurePrev, QKeySequence(Qt::Key_Left)},
+        {cmd::ID_MEASURE_NEXT, TextId::MenuMeasureNext, QKeySequence(Qt::Key_Right)},
+        {cmd::ID_MEASURE_FIRST, TextId::MenuMeasureFirst, QKeySequence(Qt::Key_Home)},
+        {cmd::ID_MEASURE_LAST, TextId::MenuMeasureLast, QKeySequence(Qt::Key_End)},
+        {cmd::ID_SPEED_UP, TextId::MenuSpeedUp, QKeySequence(Qt::CTRL | Qt::Key_Up)},
+        {cmd::ID_SPEED_DOWN, TextId::MenuSpeedDown, QKeySequence(Qt::CTRL | Qt::Key_Down)},
+        {cmd::ID_RIGHT_HAND, TextId::MenuRightHand, QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {cmd::ID_LEFT_HAND, TextId::MenuLeftHand, QKeySequence(Qt::CTRL | Qt::Key_2)},
+    };
+    for (const auto& c : practiceCommands) {
+        QAction* action = CreateAction(c.id, Text(c.text));
+        action->setShortcut(c.key);
+        practice->addAction(action);
+        if (c.id == cmd::ID_MEASURE_LAST || c.id == cmd::ID_SPEED_DOWN) {
+            practice->addSeparator();
+        }
+    }
+
     QMenu* tools = bar->addMenu(Text(TextId::MenuTools));
     tools->addAction(CreateAction(cmd::ID_SOUND_OUTPUT, Text(TextId::MenuToolsSoundOutput)));
 
@@ -208,6 +237,35 @@ bool CMainFrame::CreateToolBars() {
     m_pMeasureBand->addWidget(m_pMeasureBar);
     addToolBar(Qt::TopToolBarArea, m_pMeasureBand);
     connect(m_pMeasureBar, &CMeasureBar::HScroll, this, &CMainFrame::OnHScroll);
+
+    // The practice controls, in the row of the measure bar: the speed and one button per hand
+    // that steps it through play, mute and practise.
+    auto* practiceBar = new QToolBar(this);
+    practiceBar->setObjectName(QStringLiteral("practiceBar"));
+    practiceBar->addWidget(new QLabel(Text(TextId::PracticeSpeedLabel), practiceBar));
+    m_pSpeedBox = new QSpinBox(practiceBar);
+    m_pSpeedBox->setObjectName(QStringLiteral("practiceSpeed"));
+    m_pSpeedBox->setRange(CSequencer::kMinSpeed, CSequencer::kMaxSpeed);
+    m_pSpeedBox->setSingleStep(5);
+    m_pSpeedBox->setSuffix(QStringLiteral("%"));
+    m_pSpeedBox->setValue(100);
+    // Typed into only when clicked: Space and the arrows stay the frame's commands.
+    m_pSpeedBox->setFocusPolicy(Qt::ClickFocus);
+    practiceBar->addWidget(m_pSpeedBox);
+    connect(m_pSpeedBox, &QSpinBox::valueChanged, this, &CMainFrame::SetPracticeSpeed);
+    const int handCommands[2] = {cmd::ID_RIGHT_HAND, cmd::ID_LEFT_HAND};
+    for (int nHand : {kRightHand, kLeftHand}) {
+        auto* button = new QToolButton(practiceBar);
+        button->setObjectName(nHand == kRightHand ? QStringLiteral("rightHand")
+                                                  : QStringLiteral("leftHand"));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(Action(handCommands[nHand])->text());
+        const int nId = handCommands[nHand];
+        connect(button, &QToolButton::clicked, this, [this, nId] { OnCommand(nId); });
+        practiceBar->addWidget(button);
+        m_apHandButtons[static_cast<size_t>(nHand)] = button;
+    }
+    addToolBar(Qt::TopToolBarArea, practiceBar);
     return true;
 }
 
@@ -226,6 +284,9 @@ void CMainFrame::CreateStatusBar() {
         {cmd::ID_INDICATOR_NUM, TextId::IndicatorNum},
         {cmd::ID_INDICATOR_SCRL, TextId::IndicatorScrl},
     };
+    m_pPracticeStatus = new QLabel(m_pStatusBar);
+    m_pPracticeStatus->setObjectName(QStringLiteral("practiceStatus"));
+    m_pStatusBar->addPermanentWidget(m_pPracticeStatus);
     for (const auto& ind : indicators) {
         auto* pane = new QLabel(Text(ind.text), m_pStatusBar);
         pane->setObjectName(QString::number(ind.id));
@@ -276,6 +337,9 @@ bool CMainFrame::Create() {
         return false;
     }
     new COutputWatch(this, *m_pDoc);
+    if (m_pDoc->m_pPlayer) {
+        LoadPracticeSettings(*m_pDoc->m_pPlayer);
+    }
     ApplyFrameGeometry();
     m_pDoc->SetHost(this);
     UpdateCommandUI();
@@ -340,6 +404,93 @@ void CMainFrame::UpdateCommandUI() {
             it.value()->setChecked(*checked);
         }
     }
+    ShowPracticeState();
+}
+
+namespace {
+
+QString HandModeText(HandMode mode) {
+    switch (mode) {
+    case HandMode::Mute:
+        return Text(TextId::HandMute);
+    case HandMode::Practise:
+        return Text(TextId::HandPractise);
+    case HandMode::Play:
+        break;
+    }
+    return Text(TextId::HandPlay);
+}
+
+} // namespace
+
+void CMainFrame::ShowPracticeState() {
+    const CSequencer* pPlayer = m_pDoc->m_pPlayer;
+    if (!pPlayer || !m_pSpeedBox || !m_pPracticeStatus) {
+        return;
+    }
+    const int nSpeed = pPlayer->m_nSpeed.load();
+    if (m_pSpeedBox->value() != nSpeed) {
+        const QSignalBlocker block(m_pSpeedBox);
+        m_pSpeedBox->setValue(nSpeed);
+    }
+    const QString right = HandModeText(pPlayer->GetHandMode(kRightHand));
+    const QString left = HandModeText(pPlayer->GetHandMode(kLeftHand));
+    m_apHandButtons[kRightHand]->setText(Text(TextId::PracticeRightHandFormat).arg(right));
+    m_apHandButtons[kLeftHand]->setText(Text(TextId::PracticeLeftHandFormat).arg(left));
+    m_pPracticeStatus->setText(Text(TextId::PracticeStatusFormat)
+                                   .arg(pPlayer->m_nTempo.load())
+                                   .arg(nSpeed)
+                                   .arg(right, left));
+}
+
+void CMainFrame::SetPracticeSpeed(int nPercent) {
+    if (CSequencer* pPlayer = m_pDoc->m_pPlayer) {
+        pPlayer->SetSpeed(nPercent);
+        SavePracticeSettings(*pPlayer);
+    }
+    ShowPracticeState();
+}
+
+bool CMainFrame::OnPracticeCommand(int nId) {
+    CSequencer* pPlayer = m_pDoc->m_pPlayer;
+    if (!pPlayer || !m_pMeasureBar) {
+        return false;
+    }
+    const QScrollBar& scroll = *m_pMeasureBar->ScrollBar();
+    switch (nId) {
+    case cmd::ID_PLAY_STOP:
+        // Play resumes where the last playback stopped, as the Play button does.
+        OnCommand(pPlayer->IsRunning() ? cmd::ID_STOP : cmd::ID_PLAY);
+        return true;
+    case cmd::ID_MEASURE_PREV:
+        OnHScroll(SB_LINELEFT, 0);
+        return true;
+    case cmd::ID_MEASURE_NEXT:
+        OnHScroll(SB_LINERIGHT, 0);
+        return true;
+    case cmd::ID_MEASURE_FIRST:
+        OnHScroll(SB_THUMBPOSITION, scroll.minimum());
+        return true;
+    case cmd::ID_MEASURE_LAST:
+        OnHScroll(SB_THUMBPOSITION, scroll.maximum());
+        return true;
+    case cmd::ID_SPEED_UP:
+        SetPracticeSpeed(pPlayer->m_nSpeed.load() + 5);
+        return true;
+    case cmd::ID_SPEED_DOWN:
+        SetPracticeSpeed(pPlayer->m_nSpeed.load() - 5);
+        return true;
+    case cmd::ID_RIGHT_HAND:
+    case cmd::ID_LEFT_HAND: {
+        const int nHand = nId == cmd::ID_RIGHT_HAND ? kRightHand : kLeftHand;
+        pPlayer->SetHandMode(nHand, NextHandMode(pPlayer->GetHandMode(nHand)));
+        SavePracticeSettings(*pPlayer);
+        ShowPracticeState();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void CMainFrame::OnCommand(int nId) {
@@ -349,6 +500,9 @@ void CMainFrame::OnCommand(int nId) {
     }
     if (m_pView && m_pView->OnCommand(nId)) {
         UpdateCommandUI();
+        return;
+    }
+    if (OnPracticeCommand(nId)) {
         return;
     }
     switch (nId) {
@@ -512,7 +666,16 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
     }
     bar.SetScrollPos(nTarget);
     if (pPlayer) {
+        // A measure chosen on the bar plays on from there: a range that repeated is left, so
+        // that a measure after it does not jump back into it.
+        pPlayer->m_bRangeMode = 0;
         pPlayer->SeekAllToMeasure(nTarget);
+        if (!pPlayer->m_pMidiOut->IsOpen()) {
+            // As Play: a lost output is said, not played into silently.
+            ShowMessageBox(this, Text(TextId::PlayMidiOutUnavailable), QMessageBox::Warning,
+                           QMessageBox::Ok);
+            return;
+        }
         pPlayer->m_pMidiOut->SendShort(0xC0, pDoc->m_song.m_nProgram, 0);
         pPlayer->Start();
     }

@@ -15,7 +15,9 @@ class CMelvoraView;
 class CMeasureBar;
 class QAction;
 class QLabel;
+class QSpinBox;
 class QToolBar;
+class QToolButton;
 
 class CMainFrame : public QMainWindow, public IDocHost, public IViewFrame {
     Q_OBJECT
@@ -78,6 +80,12 @@ private:
     void OnAbout();
     // Fills the missing fingers of the song and tells how many notes it fingered.
     void OnSuggestFingering();
+    // The practice commands (play/stop, the measure keys, speed and hands); false for others.
+    bool OnPracticeCommand(int nId);
+    // The practice speed from the tool bar or a shortcut: set at once, shown and remembered.
+    void SetPracticeSpeed(int nPercent);
+    // The speed box, the hand buttons and the status-bar pane show the player's choices.
+    void ShowPracticeState();
     void ApplyFrameGeometry();
     bool FitPlacedFrame();
 
@@ -86,6 +94,9 @@ private:
     std::array<QToolBar*, 5> m_apToolBars{};
     QToolBar* m_pMeasureBand = nullptr;
     CMeasureBar* m_pMeasureBar = nullptr;
+    QSpinBox* m_pSpeedBox = nullptr;
+    std::array<QToolButton*, 2> m_apHandButtons{};
+    QLabel* m_pPracticeStatus = nullptr;
     CMelvoraView* m_pView = nullptr;
     QHash<int, QAction*> m_actions;
     QRect m_rectPlaced;

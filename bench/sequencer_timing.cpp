@@ -3,16 +3,23 @@
 // the sequencer thread per second of music.
 //
 //   sequencer_timing [SECONDS]     (default 70 seconds of music)
+//   sequencer_timing --sample      (the built-in sample song, compiled as for playing)
 //
-// Targets on an idle machine: lateness p99 <= 1 ms, max <= 3 ms; CPU <= 2 % of one core.
+// Targets on an idle machine: lateness p99 <= 1 ms, max <= 3 ms; CPU of the sequencer thread
+// while it plays the sample song <= 0.3 % of one core (it sleeps until each event is due).
+#include "document/SampleSong.h"
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
+#include "playback/SongCompiler.h"
+#include "song/SongFile.h"
+#include "song/SongModel.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -99,8 +106,9 @@ struct Played {
 
 // Plays the stream once. With bVirtual the clock is the tick count (milliseconds) and the
 // ticks are driven by hand; otherwise the real timer thread runs and the clock is in ns.
-void Play(const std::vector<uint8_t>& aStream, bool bVirtual, Played& played) {
+void Play(const std::vector<uint8_t>& aStream, int nTempo, bool bVirtual, Played& played) {
     CSequencer seq;
+    seq.SetTempo(nTempo);
     auto pRec = std::make_shared<CMidiRecording>();
     int64_t nNow = 0;
     if (bVirtual)
@@ -150,20 +158,36 @@ double Percentile(std::vector<double> aValues, double dFraction) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int nSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 70;
-    const int nTempo = 120;
-    const std::vector<uint8_t> aStream = DenseStream(nSeconds, nTempo);
+    const bool bSample = argc > 1 && std::string(argv[1]) == "--sample";
+    const int nSeconds = argc > 1 && !bSample ? std::max(1, std::atoi(argv[1])) : 70;
+    int nTempo = 120;
+    std::vector<uint8_t> aStream;
+    if (bSample) {
+        CSong song;
+        if (ReadSongFile(SampleSongBytes(), song) != SongReadResult::Ok) {
+            std::printf("The sample song cannot be read\n");
+            return 1;
+        }
+        nTempo = song.m_nTempo;
+        aStream = CompileStream(song);
+    } else {
+        aStream = DenseStream(nSeconds, nTempo);
+    }
 
     Played expected;
-    Play(aStream, true, expected);
-    std::printf("Stream: %d s at tempo %d, 16 notes per quarter, %zu bytes, %zu messages\n",
-                nSeconds, nTempo, aStream.size(), expected.aTimes.size());
+    Play(aStream, nTempo, true, expected);
+    if (bSample)
+        std::printf("Stream: the sample song at tempo %d, %zu bytes, %zu messages\n", nTempo,
+                    aStream.size(), expected.aTimes.size());
+    else
+        std::printf("Stream: %d s at tempo %d, 16 notes per quarter, %zu bytes, %zu messages\n",
+                    nSeconds, nTempo, aStream.size(), expected.aTimes.size());
     std::printf("Playing in real time...\n");
     std::fflush(stdout);
 
     Played real;
     const auto wallStart = std::chrono::steady_clock::now();
-    Play(aStream, false, real);
+    Play(aStream, nTempo, false, real);
     const double dWall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (real.aTimes.size() != expected.aTimes.size()) {

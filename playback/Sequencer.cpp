@@ -1,7 +1,8 @@
-// The sequencer: tick arithmetic, event playback, measure table and the 1 ms timer thread.
+// The sequencer: its clock and timer thread, starting and stopping, and the notifications.
 #include "playback/Sequencer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 #include <cerrno>
@@ -18,7 +19,7 @@ namespace {
 // The sequencer whose tick runs on this thread right now (timer thread or external clock).
 thread_local const CSequencer* t_pTickingSequencer = nullptr;
 
-// The monotonic clock that the timer sleeps on, in nanoseconds.
+// The monotonic clock that the timer sleeps on, in nanoseconds (the steady clock is the same).
 int64_t MonotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -30,343 +31,7 @@ int32_t SaturateToInt32(int64_t nValue) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-// Number of data bytes that follow a channel status.
-uint32_t DataBytesFor(uint8_t byStatus) {
-    const uint8_t byKind = byStatus & 0xF0;
-    return (byKind == 0xC0 || byKind == 0xD0) ? 1 : 2;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// CSequencerTrack
-
-CSequencerTrack::CSequencerTrack(CSequencer* pOwner) : m_pOwner(pOwner) {
-    Rewind();
-}
-
-uint32_t CSequencerTrack::StreamEnd() const {
-    return std::min<uint64_t>(m_uLength, m_aEvents.size());
-}
-
-bool CSequencerTrack::ReadVarLen(uint32_t& uPos, uint32_t& uValue) const {
-    // 7 bits per byte, most significant group first; bit 7 set on every byte but the last.
-    // No limit on the number of bytes: a longer quantity keeps its low 32 bits.
-    const uint32_t uEnd = StreamEnd();
-    uint32_t uValueSoFar = 0;
-    for (uint32_t uPosNow = uPos; uPosNow < uEnd; ++uPosNow) {
-        const uint8_t byByte = m_aEvents[uPosNow];
-        uValueSoFar = (uValueSoFar << 7) + (byByte & 0x7F);
-        if ((byByte & 0x80) == 0) {
-            uPos = uPosNow + 1;
-            uValue = uValueSoFar;
-            return true;
-        }
-    }
-    return false;
-}
-
-void CSequencerTrack::ResetPlayState(uint32_t uCursor) {
-    m_uCursor = uCursor;
-    m_nElapsed = 0;
-    m_bFinished = false;
-    m_byRunningStatus = 0;
-    // Position 0 with value 0 is a valid cache entry: a track read from offset 0 treats its
-    // first delta as 0 when deciding whether the first event is due.
-    m_uDeltaCachePos = 0;
-    m_nDeltaCache = 0;
-}
-
-void CSequencerTrack::Rewind() {
-    ResetPlayState(0);
-}
-
-void CSequencerTrack::RewindToRange() {
-    ResetPlayState(m_uRangeStartPos);
-    if (m_pOwner)
-        m_pOwner->m_nRate = 480;
-}
-
-void CSequencerTrack::SeekToMeasure(int nMeasure) {
-    // Markers are found by the measure number they carry: a measure without notes has none, so
-    // its position in the table is not its number. Outside the song: measure 1.
-    int nIndex = nMeasure >= 1 ? FindMarker(nMeasure) : -1;
-    if (nIndex < 0)
-        nIndex = 0;
-    ResetPlayState(m_aMeasureOffsets.empty() ? 0 : m_aMeasureOffsets[static_cast<size_t>(nIndex)]);
-    if (m_pOwner)
-        m_pOwner->m_nRate = 480;
-}
-
-int CSequencerTrack::FindMarker(int nMeasure) const {
-    for (size_t i = 0; i < m_aMarkerMeasures.size(); ++i) {
-        if (m_aMarkerMeasures[i] >= nMeasure)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-int CSequencerTrack::FindRangePositions(int nFirst, int nLast, uint32_t& uStart,
-                                        uint32_t& uEnd) const {
-    const int nMarkers = static_cast<int>(m_aMarkerMeasures.size());
-    // The last marker ends the song and carries its number of measures.
-    if (nMarkers == 0 || nFirst < 1 || nLast > m_aMarkerMeasures.back())
-        return 1;
-    const int nStart = FindMarker(nFirst);
-    int nEnd = nLast == INT32_MAX ? -1 : FindMarker(nLast + 1);
-    if (nEnd < 0)
-        nEnd = nMarkers - 1;
-    if (nStart < 0 || nEnd <= nStart)
-        return 1;
-    uStart = m_aMeasureOffsets[static_cast<size_t>(nStart)];
-    uEnd = m_aMeasureOffsets[static_cast<size_t>(nEnd)];
-    return 0;
-}
-
-void CSequencerTrack::Arm() {
-    m_bFinished = false;
-    if (AtEnd() && m_pOwner)
-        m_pOwner->TrackFinished();
-}
-
-int CSequencerTrack::SetRangePositions() {
-    if (!m_pOwner)
-        return 1;
-    return FindRangePositions(m_pOwner->m_nRangeFirst, m_pOwner->m_nRangeLast, m_uRangeStartPos,
-                              m_uRangeEndPos);
-}
-
-void CSequencerTrack::FinishDamaged() {
-    // Nothing past the damage can be trusted: end the track as if its end had been played.
-    m_uCursor = StreamEnd();
-    if (!m_bFinished) {
-        m_bFinished = true;
-        if (m_pOwner)
-            m_pOwner->TrackFinished();
-    }
-}
-
-void CSequencerTrack::Advance(int nTicks) {
-    m_nElapsed = SaturateToInt32(static_cast<int64_t>(m_nElapsed) + nTicks);
-    const uint32_t uEnd = StreamEnd();
-    for (;;) {
-        if (m_bFinished || m_uCursor >= uEnd)
-            return;
-
-        // The delta before the next event, decoded once per position.
-        if (m_uDeltaCachePos != m_uCursor) {
-            uint32_t uPos = m_uCursor;
-            uint32_t uDelta = 0;
-            if (!ReadVarLen(uPos, uDelta)) {
-                FinishDamaged();
-                return;
-            }
-            m_uDeltaCachePos = m_uCursor;
-            m_nDeltaCache = static_cast<int32_t>(uDelta);
-        }
-        if (m_nElapsed < m_nDeltaCache)
-            return; // not due yet
-
-        uint32_t uDelta = 0;
-        if (!ReadVarLen(m_uCursor, uDelta)) {
-            FinishDamaged();
-            return;
-        }
-        m_nElapsed =
-            SaturateToInt32(static_cast<int64_t>(m_nElapsed) - static_cast<int32_t>(uDelta));
-
-        if (m_pOwner && m_pOwner->m_bRangeMode.load() != 0 && m_uCursor >= m_uRangeEndPos) {
-            // The range has been played through: stop every note and play it again.
-            m_pOwner->Stop();
-            m_pOwner->RewindAllToRange();
-            m_pOwner->Start();
-            return;
-        }
-        if (m_uCursor >= uEnd) { // a delta time without its event
-            FinishDamaged();
-            return;
-        }
-
-        const uint8_t byFirst = m_aEvents[m_uCursor];
-        bool bOk = true;
-        if (byFirst == 0xFF) {
-            bOk = PlayMetaEvent();
-        } else if (byFirst == 0xF0) {
-            bOk = PlaySysExEvent();
-        } else {
-            if (byFirst >= 0x80) {
-                m_byRunningStatus = byFirst;
-                ++m_uCursor;
-            }
-            bOk = PlayChannelMessage();
-        }
-        if (!bOk) {
-            FinishDamaged();
-            return;
-        }
-        // A stream without an end-of-track event ends here.
-        if (!m_bFinished && m_uCursor >= uEnd) {
-            m_bFinished = true;
-            if (m_pOwner)
-                m_pOwner->TrackFinished();
-        }
-    }
-}
-
-bool CSequencerTrack::PlayMetaEvent() {
-    const uint32_t uEnd = StreamEnd();
-    uint32_t uPos = m_uCursor + 1;
-    if (uPos >= uEnd)
-        return false;
-    const uint8_t byType = m_aEvents[uPos++];
-    uint32_t uLength = 0;
-    if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
-        return false;
-    const uint8_t* pPayload = m_aEvents.data() + uPos;
-
-    switch (byType) {
-    case 0x06: // marker: a tag byte, then the value as a variable-length quantity
-        if (uLength >= 2) {
-            uint32_t uValuePos = uPos + 1;
-            uint32_t uValue = 0;
-            if (!ReadVarLen(uValuePos, uValue))
-                return false;
-            if (m_pOwner)
-                m_pOwner->NotifyMeasure(static_cast<int32_t>(uValue));
-        }
-        break;
-    case 0x07: // cue point: half-speed section on (A1) or off (A0)
-        if (uLength >= 1 && m_pOwner) {
-            if (pPayload[0] == 0xA0)
-                m_pOwner->m_nRate = 480;
-            else if (pPayload[0] == 0xA1)
-                m_pOwner->m_nRate = 240;
-        }
-        break;
-    case 0x2F: // end of track
-        m_bFinished = true;
-        if (m_pOwner)
-            m_pOwner->TrackFinished();
-        break;
-    case 0x51: // set tempo: microseconds per quarter note, 24-bit big-endian
-        if (uLength >= 3 && m_pOwner) {
-            const uint32_t uMicros = (uint32_t{pPayload[0]} << 16) | (uint32_t{pPayload[1]} << 8) |
-                                     uint32_t{pPayload[2]};
-            if (uMicros == 0)
-                return false;
-            m_pOwner->m_nTempo = static_cast<int32_t>(60000000u / uMicros);
-        }
-        break;
-    default:
-        break;
-    }
-    m_uCursor = uPos + uLength;
-    return true;
-}
-
-bool CSequencerTrack::PlaySysExEvent() {
-    const uint32_t uEnd = StreamEnd();
-    uint32_t uPos = m_uCursor + 1;
-    uint32_t uLength = 0;
-    if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
-        return false;
-    if (uLength >= 1 && m_aEvents[uPos] == 0xFD) {
-        // Key display record: the five bytes after 0xFD (zero where the record is short).
-        KeyDisplayRec rec{};
-        std::copy_n(m_aEvents.data() + uPos + 1, std::min<uint32_t>(uLength - 1, 5), rec.begin());
-        if (m_pOwner)
-            m_pOwner->NotifyKey(rec.data());
-    } else if (m_pOwner && m_pOwner->m_pMidiOut) {
-        std::vector<uint8_t> aMessage;
-        aMessage.reserve(uLength + 1);
-        aMessage.push_back(0xF0);
-        aMessage.insert(aMessage.end(), m_aEvents.begin() + uPos,
-                        m_aEvents.begin() + uPos + uLength);
-        m_pOwner->m_pMidiOut->SendLong(aMessage.data(), static_cast<uint32_t>(aMessage.size()));
-    }
-    m_uCursor = uPos + uLength;
-    return true;
-}
-
-bool CSequencerTrack::PlayChannelMessage() {
-    const uint32_t uEnd = StreamEnd();
-    const uint8_t byStatus = m_byRunningStatus;
-    const uint32_t uData = DataBytesFor(byStatus);
-    if (uData > uEnd - std::min(m_uCursor, uEnd))
-        return false;
-    CMidiOutDevice* pDevice = m_pOwner ? m_pOwner->m_pMidiOut.get() : nullptr;
-    if (uData == 1) {
-        if (pDevice)
-            pDevice->SendShort(byStatus, m_aEvents[m_uCursor], 0);
-    } else {
-        // The song's octave shift, read now so that a change acts at once.
-        const int nKey = m_aEvents[m_uCursor] + 12 * g_nOctaveShift.load(std::memory_order_relaxed);
-        if (pDevice)
-            pDevice->SendShort(byStatus, nKey, m_aEvents[m_uCursor + 1]);
-    }
-    m_uCursor += uData;
-    return true;
-}
-
-void CSequencerTrack::BuildMeasureTable() {
-    m_aMeasureOffsets.clear();
-    m_aMeasureOffsets.reserve(1024);
-    m_aMarkerMeasures.clear();
-    const uint32_t uEnd = StreamEnd();
-    uint8_t byLastStatus = 0;
-    uint32_t uPos = 0;
-    while (uPos < uEnd) {
-        uint32_t uDelta = 0;
-        if (!ReadVarLen(uPos, uDelta) || uPos >= uEnd)
-            break;
-        const uint8_t byFirst = m_aEvents[uPos];
-        if (byFirst == 0xFF) {
-            if (uEnd - uPos < 2)
-                break;
-            const uint8_t byType = m_aEvents[uPos + 1];
-            uPos += 2;
-            uint32_t uLength = 0;
-            if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
-                break;
-            const uint8_t byTag = (byType != 0x2F && uLength >= 1) ? m_aEvents[uPos] : 0;
-            uPos += uLength;
-            if (byType == 0x06 && byTag == 0xDE) {
-                // The offset of the marker's delta time when delta and length are one byte
-                // each, as they are in a compiled stream.
-                m_aMeasureOffsets.push_back(uPos - (uLength + 4));
-                // The measure number: the quantity after the tag.
-                uint32_t uValuePos = uPos - uLength + 1;
-                uint32_t uMeasure = 0;
-                const bool bValue = uLength >= 2 && ReadVarLen(uValuePos, uMeasure) &&
-                                    uValuePos <= uPos && uMeasure <= INT32_MAX;
-                m_aMarkerMeasures.push_back(bValue ? static_cast<int32_t>(uMeasure) : 0);
-            }
-        } else if (byFirst == 0xF0) {
-            ++uPos;
-            uint32_t uLength = 0;
-            if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
-                break;
-            uPos += uLength;
-        } else {
-            if (byFirst >= 0x80) {
-                byLastStatus = byFirst;
-                ++uPos;
-            }
-            const uint32_t uData = DataBytesFor(byLastStatus);
-            if (uData > uEnd - uPos)
-                break;
-            uPos += uData;
-        }
-    }
-    m_nMarkerCount = static_cast<int32_t>(m_aMeasureOffsets.size());
-    if (m_aMeasureOffsets.empty())
-        m_aMeasureOffsets.assign(2, 0);
-    m_aMeasureOffsets.shrink_to_fit();
-    m_aMarkerMeasures.shrink_to_fit();
-}
-
-// ---------------------------------------------------------------------------------------------
-// CSequencer
 
 CSequencer::CSequencer() : m_pMidiOut(std::make_unique<CMidiOutDevice>()) {
     m_pTracks.reserve(10);
@@ -392,9 +57,13 @@ template <class F> void CSequencer::WithTracks(F&& f) {
     if (m_timerThread.joinable() && m_uTimerId.load() == 0)
         StopTimerThread();
     if (m_timerThread.joinable()) {
-        // Still playing (the caller did not stop first): keep the tick out meanwhile.
-        std::lock_guard<std::mutex> lock(m_pLock);
-        f();
+        // Still playing (the caller did not stop first): keep the tick out meanwhile, then let
+        // the timer thread see where the tracks now stand.
+        {
+            std::lock_guard<std::mutex> lock(m_pLock);
+            f();
+        }
+        WakeTimer();
     } else {
         f();
     }
@@ -403,8 +72,11 @@ template <class F> void CSequencer::WithTracks(F&& f) {
 void CSequencer::StopTimerThread() {
     if (!m_timerThread.joinable())
         return;
-    // The thread sees the request at its next wake-up, at most one period away.
-    m_bQuitTimer = true;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_bQuitTimer = true;
+    }
+    m_wakeCv.notify_one();
     m_timerThread.join();
     m_uTimerId = 0;
     m_bQuitTimer = false;
@@ -427,9 +99,9 @@ int CSequencer::Start() {
         StopTimerThread(); // a timer thread that stopped itself may still be leaving
 
     m_nAccumulator = 0;
-    m_nActiveTracks = GetTrackCount();
+    m_nActiveTracks = 0;
     for (size_t i = 0; i < m_pTracks.size(); ++i)
-        m_pTracks[i]->Arm();
+        m_nActiveTracks += m_pTracks[i]->Arm() ? 1 : 0;
     if (m_nActiveTracks <= 0)
         return 2;
 
@@ -473,35 +145,88 @@ void CSequencer::TimerThreadMain(int64_t nStartNs) {
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 
     const int64_t nPeriodNs = int64_t{std::max(1, m_nTimerPeriod)} * 1000000;
-    // Absolute deadlines counted from Start: tick k is due k periods after it.
-    int64_t nDeadline = nStartNs + nPeriodNs;
+    // Absolute deadlines counted from Start: tick k is due k periods after it. nLastDueNs is
+    // when the last tick run was due.
+    int64_t nLastDueNs = nStartNs;
     for (;;) {
-        timespec due{static_cast<time_t>(nDeadline / 1000000000),
-                     static_cast<long>(nDeadline % 1000000000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+        const int64_t nDeadline = nLastDueNs + PeriodsUntilDue() * nPeriodNs;
+        {
+            std::unique_lock<std::mutex> lock(m_wakeLock);
+            m_wakeCv.wait_until(
+                lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nDeadline)),
+                [this] { return m_bWake || m_bQuitTimer.load(); });
+            m_bWake = false;
         }
+        ++m_nWakeCount;
         if (m_bQuitTimer.load())
             return;
-        RunTimerTick();
+        const int64_t nDue = (MonotonicNs() - nLastDueNs) / nPeriodNs;
+        if (nDue <= 0)
+            continue; // woken by a command before the next tick: look again
+        if (nDue * nPeriodNs > 200 * int64_t{1000000}) {
+            // After a long stall (a suspended machine) start afresh instead of rushing.
+            RunTimerTicks(1);
+            nLastDueNs = MonotonicNs();
+        } else {
+            // A late wake-up runs the ticks it missed at once, so the music keeps its time.
+            RunTimerTicks(nDue);
+            nLastDueNs += nDue * nPeriodNs;
+        }
         if (m_uTimerId.load() == 0)
-            return; // the tick stopped the sequencer
-        // A late tick is followed at once by the ones it missed, so the music keeps its time.
-        // After a long stall (a suspended machine) start afresh instead of rushing.
-        nDeadline += nPeriodNs;
-        const int64_t nNow = MonotonicNs();
-        if (nNow - nDeadline > 200 * int64_t{1000000})
-            nDeadline = nNow + nPeriodNs;
+            return; // a tick stopped the sequencer
     }
 }
 
+void CSequencer::WakeTimer() {
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_bWake = true;
+    }
+    m_wakeCv.notify_one();
+}
+
+void CSequencer::RunTimerTicks(int64_t nPeriods) {
+    while (nPeriods > 0 && m_uTimerId.load() != 0) {
+        const int nStep = static_cast<int>(std::min<int64_t>(PeriodsUntilDue(), nPeriods));
+        RunStep(nStep);
+        nPeriods -= nStep;
+    }
+}
+
+int CSequencer::PeriodsUntilDue() const {
+    std::lock_guard<std::mutex> lock(m_pLock);
+    const int32_t nTempo = m_nTempo.load(std::memory_order_relaxed);
+    const int64_t nPerPeriod = int64_t{m_nRate.load(std::memory_order_relaxed)} *
+                               m_nSpeed.load(std::memory_order_relaxed) * m_nTimerPeriod;
+    if (nTempo <= 0 || 60000 / nTempo <= 0 || nPerPeriod <= 0)
+        return 1; // the next tick finds the fault
+    int64_t nTicks = std::numeric_limits<int64_t>::max();
+    for (const auto& pTrack : m_pTracks) {
+        if (!pTrack->m_bFinished)
+            nTicks = std::min(nTicks, pTrack->TicksUntilDue());
+    }
+    if (nTicks > int64_t{kMaxSleepPeriods} * nPerPeriod)
+        return kMaxSleepPeriods;
+    // The tick arithmetic carries its remainder, so after k ticks the tracks have received
+    // floor((accumulator + k * per period) / quarter) stream ticks in all.
+    const int64_t nQuarter = int64_t{60000 / nTempo} * 100;
+    const int64_t nNeeded = nTicks * nQuarter - m_nAccumulator;
+    const int64_t nPeriods = (nNeeded + nPerPeriod - 1) / nPerPeriod;
+    return static_cast<int>(std::clamp<int64_t>(nPeriods, 1, kMaxSleepPeriods));
+}
+
 void CSequencer::RunTimerTick() {
+    RunStep(1);
+}
+
+void CSequencer::RunStep(int nPeriods) {
     if (m_uTimerId.load() == 0)
         return; // a stopped sequencer has no timer
     const CSequencer* pPrevious = t_pTickingSequencer;
     t_pTickingSequencer = this;
     bool bOk = false;
     try {
-        bOk = OnTimerTick();
+        bOk = OnTimerTick(nPeriods);
     } catch (...) {
         bOk = false;
     }
@@ -514,7 +239,7 @@ void CSequencer::RunTimerTick() {
     t_pTickingSequencer = pPrevious;
 }
 
-bool CSequencer::OnTimerTick() {
+bool CSequencer::OnTimerTick(int nPeriods) {
     std::lock_guard<std::mutex> lock(m_pLock);
     const int32_t nTempo = m_nTempo.load(std::memory_order_relaxed);
     if (nTempo <= 0)
@@ -522,17 +247,67 @@ bool CSequencer::OnTimerTick() {
     const int64_t nQuarterMs = 60000 / nTempo; // rounded down to a whole millisecond
     if (nQuarterMs <= 0)
         return false;
+    // Counted in hundredths of a stream tick, so that the practice speed (in percent) scales
+    // the rate exactly; at 100 % the ticks are those of the rate alone.
     const int64_t nAccumulator =
-        int64_t{m_nAccumulator} + int64_t{m_nRate.load(std::memory_order_relaxed)} * m_nTimerPeriod;
-    const int64_t nTicks = nAccumulator / nQuarterMs;
-    m_nAccumulator = static_cast<int32_t>(nAccumulator % nQuarterMs);
+        int64_t{m_nAccumulator} + int64_t{m_nRate.load(std::memory_order_relaxed)} *
+                                      m_nSpeed.load(std::memory_order_relaxed) * m_nTimerPeriod *
+                                      std::max(1, nPeriods);
+    const int64_t nQuarter = nQuarterMs * 100;
+    const int64_t nTicks = nAccumulator / nQuarter;
+    // The stream ticks of the last of the periods alone: a range turn restarts the sequencer
+    // on that period, and the tracks after the one that turned it receive only those.
+    const int64_t nPerPeriod = (nAccumulator - int64_t{m_nAccumulator}) / std::max(1, nPeriods);
+    const int64_t nLastTicks = nTicks - (nAccumulator - nPerPeriod) / nQuarter;
+    m_nAccumulator = static_cast<int32_t>(nAccumulator % nQuarter);
     if (nTicks >= 1) {
+        const uint32_t uRunBefore = m_uNextTimerId;
         for (size_t i = 0; i < m_pTracks.size(); ++i) {
-            if (!m_pTracks[i]->m_bFinished)
-                m_pTracks[i]->Advance(SaturateToInt32(nTicks));
+            if (m_pTracks[i]->m_bFinished)
+                continue;
+            const bool bTurned = m_uNextTimerId != uRunBefore;
+            m_pTracks[i]->Advance(SaturateToInt32(bTurned ? nLastTicks : nTicks));
         }
     }
     return true;
+}
+
+HandMode NextHandMode(HandMode mode) {
+    switch (mode) {
+    case HandMode::Play:
+        return HandMode::Mute;
+    case HandMode::Mute:
+        return HandMode::Practise;
+    case HandMode::Practise:
+        break;
+    }
+    return HandMode::Play;
+}
+
+void CSequencer::SetHandMode(int nHand, HandMode mode) {
+    if (nHand != kRightHand && nHand != kLeftHand)
+        return;
+    m_aHandModes[static_cast<size_t>(nHand)] = mode;
+    uint32_t uMask = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (m_aHandModes[static_cast<size_t>(i)] != HandMode::Play)
+            uMask |= 1u << i;
+    }
+    m_uSilentHands = uMask;
+}
+
+HandMode CSequencer::GetHandMode(int nHand) const {
+    return nHand == kLeftHand ? m_aHandModes[1] : m_aHandModes[0];
+}
+
+void CSequencer::SetTempo(int32_t nTempo) {
+    m_nTempo = nTempo;
+    WakeTimer();
+}
+
+void CSequencer::SetSpeed(int32_t nPercent) {
+    m_nSpeed = std::clamp(nPercent, kMinSpeed, kMaxSpeed);
+    WakeTimer();
 }
 
 void CSequencer::SetExternalClock(bool bExternal) {

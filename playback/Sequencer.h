@@ -1,21 +1,27 @@
-// The sequencer: plays compiled event streams in real time on a 1 ms timer.
+// The sequencer: plays compiled event streams in real time on a 1 ms clock.
 //
-// CSequencer owns the MIDI output device and its tracks. Every timer tick turns one elapsed
-// millisecond into stream ticks (480 to the quarter note) at the current tempo and rate, lets
-// every unfinished track play the events that have fallen due, sends their channel messages to
-// the device and hands three notifications to the view through ISequencerNotify.
+// CSequencer owns the MIDI output device and its tracks (playback/SequencerTrack.h). Every timer
+// tick turns one elapsed millisecond into stream ticks (480 to the quarter note) at the current
+// tempo, rate and practice speed, lets every unfinished track play the events that have fallen
+// due, sends their channel messages to the device and hands three notifications to the view
+// through ISequencerNotify.
 //
 // Threads: the UI thread starts, stops, rewinds, seeks and replaces tracks; the timer thread
-// runs the tick. Stop from the UI thread waits for a running tick to finish. A tick may stop
-// or restart the sequencer itself (end of song, range repeat). With SetExternalClock(true)
-// there is no timer thread: the caller advances time by calling RunTimerTick once per
-// millisecond (tests, offline rendering).
+// runs the ticks. It does not wake every millisecond: it sleeps until the tick on which the next
+// event falls due (or a command such as a tempo change or Stop wakes it), then runs the ticks
+// that passed at once, so every message leaves on the same millisecond as with one wake-up per
+// tick. Stop from the UI thread waits for a running tick to finish. A tick may stop or restart
+// the sequencer itself (end of song, range repeat). With SetExternalClock(true) there is no
+// timer thread: the caller advances time with RunTimerTick (one millisecond) or RunTimerTicks
+// (tests, offline rendering).
 #pragma once
 
 #include "playback/MidiOutDevice.h"
+#include "playback/SequencerTrack.h"
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +34,14 @@ extern std::atomic<int32_t> g_nOctaveShift;
 // Continuous playback of the play list is on: the sequencer reports the end of a song only
 // while it is set.
 extern std::atomic<int32_t> g_bContinuousPlay;
+
+// What the program does with one hand of the song: plays it, keeps it silent with its keys lit
+// (mute), or leaves it to the learner, silent and lit (practise).
+enum class HandMode : int32_t { Play = 0, Mute = 1, Practise = 2 };
+// The next mode of the hand's command: play -> mute -> practise -> play.
+HandMode NextHandMode(HandMode mode);
+inline constexpr int kRightHand = 0; // the hand numbers of the key display records
+inline constexpr int kLeftHand = 1;
 
 // Notification numbers, as the view's events know them.
 inline constexpr int WM_SEQ_MEASURE = 0x401;
@@ -51,60 +65,6 @@ public:
     virtual void OnSeqEnd() = 0;
 };
 
-class CSequencer;
-
-class CSequencerTrack {
-public:
-    explicit CSequencerTrack(CSequencer* pOwner);
-
-    CSequencer* m_pOwner;
-    uint32_t m_uLength = 0;                  // valid bytes in m_aEvents
-    int32_t m_nMarkerCount = 0;              // measure markers found by BuildMeasureTable
-    std::vector<uint8_t> m_aEvents;          // the event stream
-    std::vector<uint32_t> m_aMeasureOffsets; // entry i: offset of the delta before marker i+1
-    std::vector<int32_t> m_aMarkerMeasures;  // entry i: the measure number marker i+1 carries
-    uint32_t m_uCursor = 0;                  // offset of the next byte to read
-    int32_t m_nElapsed = 0;                  // ticks received, not yet used up by delta times
-    uint8_t m_byRunningStatus = 0;           // last status byte seen
-    uint32_t m_uDeltaCachePos = 0;           // offset at which m_nDeltaCache was decoded
-    int32_t m_nDeltaCache = 0;               // delta time decoded at m_uDeltaCachePos
-    uint32_t m_uRangeStartPos = 0;           // offset where the play range starts
-    uint32_t m_uRangeEndPos = 0;             // offset at which the play range ends
-    bool m_bFinished = false;                // the end of the track has been played
-
-    void Rewind();
-    void RewindToRange();
-    void SeekToMeasure(int nMeasure);
-    void Arm();
-    // The cursor has reached the end of the readable stream (m_uLength, or the bytes actually
-    // held if m_uLength claims more).
-    bool AtEnd() const { return m_uCursor >= StreamEnd(); }
-    void Advance(int nTicks);
-    int SetRangePositions();
-    // Index of the first measure marker whose measure number is nMeasure or more: the marker of
-    // that measure, or of the next one with notes when it has none. -1 when no marker follows.
-    int FindMarker(int nMeasure) const;
-    // Where the range of measures nFirst..nLast starts and ends in the stream. 1 when the range
-    // lies outside the song or holds no note (it would end where it starts), else 0.
-    int FindRangePositions(int nFirst, int nLast, uint32_t& uStart, uint32_t& uEnd) const;
-    void BuildMeasureTable();
-
-    // Decodes a variable-length quantity at uPos and moves uPos past it. Returns false (and
-    // leaves the value undefined) when the quantity runs past the end of the stream.
-    bool ReadVarLen(uint32_t& uPos, uint32_t& uValue) const;
-
-private:
-    // Size of the readable stream: m_uLength, but never past the bytes actually held.
-    uint32_t StreamEnd() const;
-    void ResetPlayState(uint32_t uCursor);
-    // Plays the event at the cursor. Returns false when the stream is damaged.
-    bool PlayMetaEvent();
-    bool PlaySysExEvent();
-    bool PlayChannelMessage();
-    // A damaged stream: the track stops cleanly as if its end had been played.
-    void FinishDamaged();
-};
-
 class CSequencer {
 public:
     CSequencer();
@@ -122,6 +82,7 @@ public:
     std::vector<std::unique_ptr<CSequencerTrack>> m_pTracks;
     std::atomic<int32_t> m_nRate{480};    // 480 normally, 240 at half speed
     std::atomic<int32_t> m_nTempo{120};   // quarter notes per minute; positive
+    std::atomic<int32_t> m_nSpeed{100};   // practice speed in percent (SetSpeed)
     int32_t m_nRangeFirst = 1;            // first measure of the play range
     int32_t m_nRangeLast = 1;             // last measure of the play range
     std::atomic<int32_t> m_bRangeMode{0}; // non-zero while a range repeats
@@ -144,11 +105,36 @@ public:
     CSequencerTrack* GetTrack(int nIndex) const;
     int GetTrackCount() const { return static_cast<int>(m_pTracks.size()); }
 
-    // One timer tick: the arithmetic and the due events. Returns false on a fault (a tempo
-    // that is not positive or too large to give a quarter note of at least 1 ms).
-    bool OnTimerTick();
+    // The tempo, and the practice speed (clamped to 25-150 %, the song's tempo untouched): both
+    // act at once during playback, from the millisecond they are set.
+    void SetTempo(int32_t nTempo);
+    void SetSpeed(int32_t nPercent);
+    // The mode of a hand (kRightHand or kLeftHand); a hand not played is silent from its next
+    // note on, its keys still light. Each hand starts at play.
+    void SetHandMode(int nHand, HandMode mode);
+    HandMode GetHandMode(int nHand) const;
+    // A hand the program does not sound (the tracks ask for every note they strike).
+    bool IsHandSilent(int nHand) const {
+        return nHand >= 0 && nHand < 2 && (m_uSilentHands.load() & (1u << nHand)) != 0;
+    }
+    static constexpr int32_t kMinSpeed = 25;
+    static constexpr int32_t kMaxSpeed = 150;
+
+    // nPeriods timer ticks taken as one: the arithmetic and the due events. Only exact when no
+    // event falls due before the last of them (PeriodsUntilDue). Returns false on a fault (a
+    // tempo that is not positive or too large to give a quarter note of at least 1 ms).
+    bool OnTimerTick(int nPeriods = 1);
     // What the timer runs every period: OnTimerTick, and Stop if it fails.
     void RunTimerTick();
+    // nPeriods timer ticks, run in steps from one due event to the next: the same messages on
+    // the same ticks as nPeriods calls of RunTimerTick. Stops early when the sequencer stops.
+    void RunTimerTicks(int64_t nPeriods);
+    // Timer ticks from now until the next event of any track falls due (at least 1; at most
+    // kMaxSleepPeriods, so that a value written straight into m_nTempo or m_nRate acts soon).
+    int PeriodsUntilDue() const;
+    static constexpr int kMaxSleepPeriods = 100;
+    // How often the timer thread has woken since this sequencer was made (benchmarks, tests).
+    int64_t WakeCount() const { return m_nWakeCount.load(); }
 
     // External clock: no timer thread; Start only marks the sequencer running and the caller
     // calls RunTimerTick once per period while IsRunning(). Set only while stopped.
@@ -164,6 +150,10 @@ private:
     bool InTick() const;
     void StopTimerThread();
     void TimerThreadMain(int64_t nStartNs);
+    // Wakes a sleeping timer thread to look at the time of its next event again.
+    void WakeTimer();
+    // nPeriods ticks taken as one step (OnTimerTick), and Stop if it fails.
+    void RunStep(int nPeriods);
     // Runs f with the tracks safe from the timer thread (called from outside a tick).
     template <class F> void WithTracks(F&& f);
 
@@ -171,4 +161,10 @@ private:
     uint32_t m_uNextTimerId = 1;
     std::thread m_timerThread;
     std::atomic<bool> m_bQuitTimer{false}; // asks the timer thread to leave
+    std::mutex m_wakeLock;                 // guards m_bWake for m_wakeCv
+    std::condition_variable m_wakeCv;      // the timer thread sleeps on it until its deadline
+    bool m_bWake = false;                  // a command asks the sleeping thread to look again
+    std::atomic<int64_t> m_nWakeCount{0};
+    std::atomic<uint32_t> m_uSilentHands{0}; // bit 0 the right hand, bit 1 the left
+    std::array<HandMode, 2> m_aHandModes{HandMode::Play, HandMode::Play};
 };

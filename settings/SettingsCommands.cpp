@@ -225,8 +225,8 @@ void TempoCommand(CMelvoraDoc& doc, QWidget* pOwner) {
         Warn(pOwner, TextId::TempoOutOfRange);
         return;
     }
-    // The timer thread reads the tempo at its next tick: playback goes on at the new speed.
-    pPlayer->m_nTempo = dlg.m_nBpm;
+    // The sequencer wakes at once and plays on at the new tempo from this millisecond.
+    pPlayer->SetTempo(dlg.m_nBpm);
 }
 
 void InstrumentCommand(CMelvoraDoc& doc, QWidget* pOwner) {

@@ -434,6 +434,23 @@ constexpr TextEntry kTexts[] = {
     {TextId::InputOpenFailedFormat, "選んだ入力を開けません。入力は「なし」になります。\n\n%1"},
     {TextId::KeyboardInputStatusFormat,
      "ｷｰﾎﾞｰﾄﾞで演奏: Z～M と Q～P の 2 段、PageDown / PageUp で 1 ｵｸﾀｰﾌﾞ下 / 上 (今 %1)"},
+    {TextId::MenuPractice, "練習(&P)"},
+    {TextId::MenuPlayStop, "再生/停止"},
+    {TextId::MenuMeasurePrev, "前の小節"},
+    {TextId::MenuMeasureNext, "次の小節"},
+    {TextId::MenuMeasureFirst, "最初の小節"},
+    {TextId::MenuMeasureLast, "最後の小節"},
+    {TextId::MenuSpeedUp, "速度を上げる (+5%)"},
+    {TextId::MenuSpeedDown, "速度を下げる (-5%)"},
+    {TextId::MenuRightHand, "右手: 演奏 → ミュート → 練習"},
+    {TextId::MenuLeftHand, "左手: 演奏 → ミュート → 練習"},
+    {TextId::HandPlay, "演奏"},
+    {TextId::HandMute, "ミュート"},
+    {TextId::HandPractise, "練習"},
+    {TextId::PracticeSpeedLabel, "速度"},
+    {TextId::PracticeRightHandFormat, "右手: %1"},
+    {TextId::PracticeLeftHandFormat, "左手: %1"},
+    {TextId::PracticeStatusFormat, "テンポ %1 ・ 速度 %2% ・ 右手 %3 ・ 左手 %4"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

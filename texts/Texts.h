@@ -367,6 +367,23 @@ enum class TextId {
     InputEcho,
     InputOpenFailedFormat,
     KeyboardInputStatusFormat,
+    MenuPractice,
+    MenuPlayStop,
+    MenuMeasurePrev,
+    MenuMeasureNext,
+    MenuMeasureFirst,
+    MenuMeasureLast,
+    MenuSpeedUp,
+    MenuSpeedDown,
+    MenuRightHand,
+    MenuLeftHand,
+    HandPlay,
+    HandMute,
+    HandPractise,
+    PracticeSpeedLabel,
+    PracticeRightHandFormat,
+    PracticeLeftHandFormat,
+    PracticeStatusFormat,
     Count_
 };
 

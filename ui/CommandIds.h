@@ -60,6 +60,18 @@ constexpr int ID_SOUND_OUTPUT = 32912;
 // Fill the missing fingers of the whole song (the fingering menu).
 constexpr int ID_SUGGEST_FINGERING = 32913;
 
+// Practice: play or stop, the measure bar's neighbours and ends, the practice speed and the
+// hands.
+constexpr int ID_PLAY_STOP = 32940;
+constexpr int ID_MEASURE_PREV = 32941;
+constexpr int ID_MEASURE_NEXT = 32942;
+constexpr int ID_MEASURE_FIRST = 32943;
+constexpr int ID_MEASURE_LAST = 32944;
+constexpr int ID_SPEED_UP = 32945;
+constexpr int ID_SPEED_DOWN = 32946;
+constexpr int ID_RIGHT_HAND = 32947;
+constexpr int ID_LEFT_HAND = 32948;
+
 // Status-bar indicator panes.
 constexpr int ID_INDICATOR_KANA = 59142;
 constexpr int ID_INDICATOR_CAPS = 59137;

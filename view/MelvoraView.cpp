@@ -309,6 +309,16 @@ bool CMelvoraView::event(QEvent* e) {
     // A notification from the timer thread is taken over before anything of it is read (for
     // any other event this does nothing).
     TakeOver(e);
+    if (e->type() == QEvent::ShortcutOverride && m_pDoc->m_bKeyboardView == 1) {
+        // In the keyboard display the plain arrow keys move the keyboard, before the frame's
+        // previous/next measure commands on the same keys.
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) &&
+            key->modifiers() == Qt::NoModifier) {
+            e->accept();
+            return true;
+        }
+    }
     if (e->type() == kSeqMeasureEvent) {
         OnSeqMeasure(static_cast<CSeqEvent*>(e)->m_nValue);
         return true;

@@ -105,6 +105,17 @@ struct Rig {
         }
     }
 
+    // Runs up to nMs timer ticks the way the timer thread does: it sleeps until the tick on
+    // which the next event falls due and runs the ticks that passed as one step.
+    void RunInSteps(int nMs) {
+        const int64_t nEnd = nNow + nMs;
+        while (nNow < nEnd && seq.IsRunning()) {
+            const int64_t nStep = std::min<int64_t>(seq.PeriodsUntilDue(), nEnd - nNow);
+            nNow += nStep;
+            seq.RunTimerTicks(nStep);
+        }
+    }
+
     // (millisecond, packed message) of every short message sent.
     std::vector<std::pair<int64_t, uint32_t>> Sends() const {
         std::vector<std::pair<int64_t, uint32_t>> aSends;
@@ -209,6 +220,14 @@ TEST_P(SequencerEventTiming, PlaysEachEventOnItsMillisecond) {
     EXPECT_EQ(rig.SendTimes(), GetParam().aSendMs);
 }
 
+TEST_P(SequencerEventTiming, SleepingUntilTheNextEventKeepsEveryMillisecond) {
+    Rig rig;
+    rig.AddStream(GetParam().aStream);
+    ASSERT_EQ(rig.seq.Start(), 0);
+    rig.RunInSteps(5000);
+    EXPECT_EQ(rig.SendTimes(), GetParam().aSendMs);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sequencer, SequencerEventTiming,
     ::testing::Values(
@@ -281,6 +300,39 @@ INSTANTIATE_TEST_SUITE_P(
             "RunningStatus", 0, {0x00, 0x90, 60, 0x7F, 0x00, 64, 0x50}, {0x7F3C90, 0x504090}}),
     [](const auto& info) { return std::string(info.param.pszName); });
 
+// A key display record of a hand, then its note message: as the compiler writes them.
+Bytes HandNote(uint8_t byDelta, uint8_t byHand, uint8_t byStatus, uint8_t byKey) {
+    return {byDelta, 0xF0,   0x06, 0xFD, 0x00,     static_cast<uint8_t>(byStatus == 0x90 ? 1 : 0),
+            10,      byHand, 1,    0x00, byStatus, byKey,
+            0x40};
+}
+
+TEST(SequencerHands, SilentHandLightsItsKeysButStrikesNoNote) {
+    Rig rig;
+    // Right hand (0) key 60 and left hand (1) key 48 together, then both released; then the
+    // right hand again after the left was silenced while its note sounded.
+    rig.AddStream(Cat({HandNote(0, 0, 0x90, 60), HandNote(0, 1, 0x90, 48),
+                       HandNote(100, 0, 0x80, 60), HandNote(0, 1, 0x80, 48),
+                       HandNote(0, 1, 0x90, 50), HandNote(100, 1, 0x80, 50), kEndOfTrack}));
+    rig.seq.SetHandMode(kRightHand, HandMode::Practise);
+    ASSERT_EQ(rig.seq.Start(), 0);
+    rig.Run(150);
+    rig.seq.SetHandMode(kRightHand, HandMode::Play);
+    rig.seq.SetHandMode(kLeftHand, HandMode::Mute); // with its key 50 sounding
+    rig.Run(1000);
+    // Right note-on withheld, its note-off harmless; the left note-off after silencing still
+    // goes out so that nothing hangs.
+    EXPECT_EQ(rig.pRec->ShortMessages(),
+              (std::vector<uint32_t>{0x403090, 0x403C80, 0x403080, 0x403290, 0x403280}));
+    int nKeys = 0;
+    for (const auto& entry : rig.log.Entries())
+        nKeys += entry.nKind == WM_SEQ_KEY ? 1 : 0;
+    EXPECT_EQ(nKeys, 6); // every key still lights and goes out
+    EXPECT_EQ(NextHandMode(HandMode::Play), HandMode::Mute);
+    EXPECT_EQ(NextHandMode(HandMode::Mute), HandMode::Practise);
+    EXPECT_EQ(NextHandMode(HandMode::Practise), HandMode::Play);
+}
+
 TEST(SequencerEvents, MarkersKeyRecordsAndSysEx) {
     Rig rig;
     rig.AddStream(Cat({Marker(0, 5),
@@ -321,18 +373,18 @@ TEST(SequencerStart, ResultsAndEndOfSong) {
     EXPECT_EQ(rig.log.Ends(), 0);
     EXPECT_TRUE(rig.seq.AnyTrackAtEnd());
 
-    // Start without rewinding: the track at its end finishes at once; with continuous
-    // playback on, the end is reported.
+    // Start without rewinding: nothing to play. No end notice, also with continuous playback
+    // on: only the timer thread reports an end (a second one would skip a song of the list).
     g_bContinuousPlay = 1;
     EXPECT_EQ(rig.seq.Start(), 2);
     EXPECT_FALSE(rig.seq.IsRunning());
-    EXPECT_EQ(rig.log.Ends(), 1);
+    EXPECT_EQ(rig.log.Ends(), 0);
 
     rig.seq.RewindAll();
     EXPECT_FALSE(rig.seq.AnyTrackAtEnd());
     EXPECT_EQ(rig.seq.Start(), 0);
     rig.Run(100);
-    EXPECT_EQ(rig.log.Ends(), 2);
+    EXPECT_EQ(rig.log.Ends(), 1);
 }
 
 TEST(SequencerStart, StreamWithoutEndOfTrackEndsAtItsLastByte) {
@@ -436,6 +488,80 @@ TEST(SequencerRange, RepeatsMeasuresTwoToThreeUntilStopped) {
     EXPECT_EQ(rig.pRec->Count(RecordedMidiEvent::Kind::Reset), 2u);
     rig.seq.Stop();
     EXPECT_FALSE(rig.seq.IsRunning());
+}
+
+TEST(SequencerRange, RepeatsOnTheSameTicksWhenSleepingBetweenEvents) {
+    Rig perTick;
+    Rig steps;
+    for (Rig* pRig : {&perTick, &steps}) {
+        pRig->AddStream(FiveMeasureSong());
+        pRig->AddStream(FiveMeasureSong());
+        pRig->seq.SetSpeed(70);
+        ASSERT_EQ(pRig->seq.SetRange(2, 3), 0);
+        ASSERT_EQ(pRig->seq.Start(), 0);
+    }
+    perTick.Run(2500);
+    steps.RunInSteps(2500);
+    EXPECT_EQ(steps.Sends(), perTick.Sends());
+    EXPECT_EQ(steps.log.Measures(), perTick.log.Measures());
+    EXPECT_EQ(steps.pRec->Count(RecordedMidiEvent::Kind::Reset),
+              perTick.pRec->Count(RecordedMidiEvent::Kind::Reset));
+}
+
+// --- Practice speed --------------------------------------------------------------------------
+
+struct SpeedCase {
+    int nPercent;      // asked for
+    int nSpeed;        // in effect (25-150)
+    int64_t nSecondMs; // when the second message goes out
+};
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+    *os << c.nPercent << " %";
+}
+
+class SequencerSpeed : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(SequencerSpeed, ScalesTheTimeBetweenEvents) {
+    // Tempo 125: q = 480 ms, one stream tick per millisecond at 100 %. The note-off 480 ticks
+    // from the start.
+    for (const bool bSteps : {false, true}) {
+        Rig rig;
+        rig.AddStream(Cat({{0x00, 0x90, 60, 0x7F}, {0x83, 0x60, 0x80, 60, 0x7F}, kEndOfTrack}));
+        rig.seq.SetTempo(125);
+        rig.seq.SetSpeed(GetParam().nPercent);
+        EXPECT_EQ(rig.seq.m_nSpeed.load(), GetParam().nSpeed);
+        ASSERT_EQ(rig.seq.Start(), 0);
+        bSteps ? rig.RunInSteps(5000) : rig.Run(5000);
+        const auto aTimes = rig.SendTimes();
+        ASSERT_EQ(aTimes.size(), 2u);
+        EXPECT_EQ(aTimes[1], GetParam().nSecondMs) << (bSteps ? "steps" : "ticks");
+        EXPECT_EQ(rig.seq.m_nTempo.load(), 125); // the tempo itself is untouched
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequencer, SequencerSpeed,
+                         ::testing::Values(SpeedCase{100, 100, 480}, SpeedCase{50, 50, 960},
+                                           SpeedCase{25, 25, 1920}, SpeedCase{150, 150, 320},
+                                           SpeedCase{10, 25, 1920}, SpeedCase{400, 150, 320}),
+                         [](const auto& info) { return std::to_string(info.param.nPercent); });
+
+TEST(SequencerSpeed, ChangeDuringPlaybackActsFromThatMillisecond) {
+    Rig rig;
+    // Tempo 125 (1 stream tick per ms): notes at ticks 0, 480 and 960.
+    rig.AddStream(Cat({{0x00, 0x90, 60, 0x7F},
+                       {0x83, 0x60, 0x80, 60, 0x7F},
+                       {0x83, 0x60, 0x90, 62, 0x7F},
+                       kEndOfTrack}));
+    rig.seq.SetTempo(125);
+    ASSERT_EQ(rig.seq.Start(), 0);
+    rig.RunInSteps(240); // half way to the second event, at full speed
+    rig.seq.SetSpeed(50);
+    rig.RunInSteps(5000);
+    const auto aTimes = rig.SendTimes();
+    ASSERT_EQ(aTimes.size(), 3u);
+    // The 240 ticks left before the second event take 480 ms, the next 480 take 960 ms.
+    EXPECT_EQ(aTimes[1] - aTimes[0], 240 + 480 - 1);
+    EXPECT_EQ(aTimes[2] - aTimes[1], 960);
 }
 
 TEST(SequencerRange, SetRangeRefusesWhatTheTableCannotMap) {
@@ -593,11 +719,11 @@ TEST_P(SequencerDamagedStream, StopsTheTrackCleanly) {
     EXPECT_TRUE(pTrack->m_bFinished);
     EXPECT_EQ(rig.pRec->ShortMessages().size(), GetParam().uShortsBeforeDamage);
     EXPECT_EQ(rig.log.Ends(), 1);
-    // The stopped track counts as played through: a start without rewinding ends at once
-    // instead of running silently for ever.
+    // The stopped track counts as played through: a start without rewinding has nothing to
+    // play instead of running silently for ever, and reports no second end.
     EXPECT_TRUE(rig.seq.AnyTrackAtEnd());
     EXPECT_EQ(rig.seq.Start(), 2);
-    EXPECT_EQ(rig.log.Ends(), 2);
+    EXPECT_EQ(rig.log.Ends(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -649,34 +775,42 @@ TEST(SequencerMeasureTable, DamagedStreamKeepsTheMarkersBeforeTheDamage) {
 
 // --- The real timer thread -------------------------------------------------------------------
 
-TEST(SequencerRealTime, ShortStreamTakesAboutItsTime) {
-    Rig rig(false);
+TEST(SequencerRealTime, SleepsUntilEachEventAndSendsOnItsTick) {
     // Tempo 120: 480 ticks = 500 ms; two quarter notes. The first sound comes on tick 2, the
     // last note-off on tick 1000 (960 stream ticks), counted from Start.
-    rig.AddStream(Cat({{0x00, 0x90, 60, 0x7F},
-                       {0x83, 0x60, 0x80, 60, 0x7F},
-                       {0x00, 0x90, 62, 0x7F},
-                       {0x83, 0x60, 0x80, 62, 0x7F},
-                       kEndOfTrack}));
+    const Bytes aStream = Cat({{0x00, 0x90, 60, 0x7F},
+                               {0x83, 0x60, 0x80, 60, 0x7F},
+                               {0x00, 0x90, 62, 0x7F},
+                               {0x83, 0x60, 0x80, 62, 0x7F},
+                               kEndOfTrack});
+    Rig expected;
+    expected.AddStream(aStream);
+    ASSERT_EQ(expected.seq.Start(), 0);
+    expected.Run(2000);
+
+    Rig rig(false);
+    rig.AddStream(aStream);
     g_bContinuousPlay = 1;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(rig.seq.Start(), 0);
-    while (rig.seq.IsRunning() &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    while (rig.log.Ends() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto aTimes = rig.SendTimes();
-    ASSERT_EQ(aTimes.size(), 4u);
+    const auto aSends = rig.Sends();
+    const auto aExpected = expected.Sends();
+    ASSERT_EQ(aSends.size(), aExpected.size());
     const int64_t nStartNs =
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-    const double dFirstMs = static_cast<double>(aTimes[0] - nStartNs) / 1e6;
-    const double dLastMs = static_cast<double>(aTimes[3] - nStartNs) / 1e6;
-    // Never early (ticks keep absolute deadlines from Start); late only by what a busy
-    // machine costs.
-    EXPECT_GE(dFirstMs, 2.0);
-    EXPECT_GE(dLastMs, 1000.0);
-    EXPECT_LT(dLastMs, 1150.0);
+    for (size_t i = 0; i < aSends.size(); ++i) {
+        EXPECT_EQ(aSends[i].second, aExpected[i].second);
+        // Never before the tick the external clock gives it (deadlines count from Start).
+        EXPECT_GE(static_cast<double>(aSends[i].first - nStartNs) / 1e6,
+                  static_cast<double>(aExpected[i].first));
+    }
     EXPECT_EQ(rig.log.Ends(), 1);
     EXPECT_FALSE(rig.seq.IsRunning());
+    // A thread woken every millisecond would have woken about a thousand times; sleeping
+    // until each event (and at most kMaxSleepPeriods) it wakes a few dozen times at most.
+    EXPECT_LT(rig.seq.WakeCount(), 60);
 }
 
 TEST(SequencerRealTime, StopFromTheUiWhileTheTickRestartsItself) {

@@ -179,6 +179,38 @@ TEST_F(TransportTest, RangeDialogRefusesBadRangesAndTheRangeRepeats) {
     EXPECT_FALSE(Player().IsRunning());
 }
 
+TEST_F(TransportTest, AMeasureChosenOnTheBarLeavesTheRepeatingRange) {
+    const std::vector<int> p = MakeSong(5);
+    CTemplateDialog::SetModalHook([](CTemplateDialog& d) {
+        auto& dlg = static_cast<CPlayRangeDialog&>(d);
+        dlg.ControlAs<QLineEdit>(CPlayRangeDialog::IDC_FIRST)->setText("2");
+        dlg.ControlAs<QLineEdit>(CPlayRangeDialog::IDC_LAST)->setText("3");
+        return dlg.TryAccept() ? static_cast<int>(QDialog::Accepted)
+                               : static_cast<int>(QDialog::Rejected);
+    });
+    Command(cmd::ID_PLAY_RANGE);
+    Run(2500);
+    ASSERT_EQ(Player().m_bRangeMode.load(), 1);
+
+    // The last measure (End, as the bar's thumb): it plays and the song ends there, without
+    // jumping back into measures 2-3.
+    m_pRecording->Clear();
+    Command(cmd::ID_MEASURE_LAST);
+    EXPECT_EQ(Scroll().value(), 5);
+    EXPECT_EQ(Player().m_bRangeMode.load(), 0);
+    Run(20000);
+    EXPECT_FALSE(Player().IsRunning());
+    EXPECT_EQ(Struck(), (std::vector<int>{p[4]}));
+
+    // With the output lost the bar warns as Play does instead of playing into silence.
+    Player().m_pMidiOut->Close();
+    m_boxes.clear();
+    Command(cmd::ID_MEASURE_FIRST);
+    EXPECT_FALSE(Player().IsRunning());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
+}
+
 TEST_F(TransportTest, SeekingFindsMeasuresByNumberAcrossAnEmptyMeasure) {
     const std::vector<int> p = MakeSong(4, {2});
     Command(cmd::ID_PLAY);

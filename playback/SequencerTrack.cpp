@@ -1,0 +1,369 @@
+// A track of the sequencer: reading its event stream, playing the events that fall due and
+// the table of its measure markers.
+#include "playback/Sequencer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int32_t SaturateToInt32(int64_t nValue) {
+    return static_cast<int32_t>(std::clamp<int64_t>(nValue, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// Number of data bytes that follow a channel status.
+uint32_t DataBytesFor(uint8_t byStatus) {
+    const uint8_t byKind = byStatus & 0xF0;
+    return (byKind == 0xC0 || byKind == 0xD0) ? 1 : 2;
+}
+
+} // namespace
+
+CSequencerTrack::CSequencerTrack(CSequencer* pOwner) : m_pOwner(pOwner) {
+    Rewind();
+}
+
+uint32_t CSequencerTrack::StreamEnd() const {
+    return std::min<uint64_t>(m_uLength, m_aEvents.size());
+}
+
+bool CSequencerTrack::ReadVarLen(uint32_t& uPos, uint32_t& uValue) const {
+    // 7 bits per byte, most significant group first; bit 7 set on every byte but the last.
+    // No limit on the number of bytes: a longer quantity keeps its low 32 bits.
+    const uint32_t uEnd = StreamEnd();
+    uint32_t uValueSoFar = 0;
+    for (uint32_t uPosNow = uPos; uPosNow < uEnd; ++uPosNow) {
+        const uint8_t byByte = m_aEvents[uPosNow];
+        uValueSoFar = (uValueSoFar << 7) + (byByte & 0x7F);
+        if ((byByte & 0x80) == 0) {
+            uPos = uPosNow + 1;
+            uValue = uValueSoFar;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSequencerTrack::ResetPlayState(uint32_t uCursor) {
+    m_uCursor = uCursor;
+    m_nElapsed = 0;
+    m_bFinished = false;
+    m_byRunningStatus = 0;
+    m_nRecordHand = -1;
+    // Position 0 with value 0 is a valid cache entry: a track read from offset 0 treats its
+    // first delta as 0 when deciding whether the first event is due.
+    m_uDeltaCachePos = 0;
+    m_nDeltaCache = 0;
+}
+
+void CSequencerTrack::Rewind() {
+    ResetPlayState(0);
+}
+
+void CSequencerTrack::RewindToRange() {
+    ResetPlayState(m_uRangeStartPos);
+    if (m_pOwner)
+        m_pOwner->m_nRate = 480;
+}
+
+void CSequencerTrack::SeekToMeasure(int nMeasure) {
+    // Markers are found by the measure number they carry: a measure without notes has none, so
+    // its position in the table is not its number. Outside the song: measure 1.
+    int nIndex = nMeasure >= 1 ? FindMarker(nMeasure) : -1;
+    if (nIndex < 0)
+        nIndex = 0;
+    ResetPlayState(m_aMeasureOffsets.empty() ? 0 : m_aMeasureOffsets[static_cast<size_t>(nIndex)]);
+    if (m_pOwner)
+        m_pOwner->m_nRate = 480;
+}
+
+int CSequencerTrack::FindMarker(int nMeasure) const {
+    for (size_t i = 0; i < m_aMarkerMeasures.size(); ++i) {
+        if (m_aMarkerMeasures[i] >= nMeasure)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CSequencerTrack::FindRangePositions(int nFirst, int nLast, uint32_t& uStart,
+                                        uint32_t& uEnd) const {
+    const int nMarkers = static_cast<int>(m_aMarkerMeasures.size());
+    // The last marker ends the song and carries its number of measures.
+    if (nMarkers == 0 || nFirst < 1 || nLast > m_aMarkerMeasures.back())
+        return 1;
+    const int nStart = FindMarker(nFirst);
+    int nEnd = nLast == INT32_MAX ? -1 : FindMarker(nLast + 1);
+    if (nEnd < 0)
+        nEnd = nMarkers - 1;
+    if (nStart < 0 || nEnd <= nStart)
+        return 1;
+    uStart = m_aMeasureOffsets[static_cast<size_t>(nStart)];
+    uEnd = m_aMeasureOffsets[static_cast<size_t>(nEnd)];
+    return 0;
+}
+
+bool CSequencerTrack::Arm() {
+    // A track already at its end has nothing to play: it counts as finished without an end
+    // notice, which only the timer thread sends when a song plays to its end.
+    m_bFinished = AtEnd();
+    return !m_bFinished;
+}
+
+int CSequencerTrack::SetRangePositions() {
+    if (!m_pOwner)
+        return 1;
+    return FindRangePositions(m_pOwner->m_nRangeFirst, m_pOwner->m_nRangeLast, m_uRangeStartPos,
+                              m_uRangeEndPos);
+}
+
+void CSequencerTrack::FinishDamaged() {
+    // Nothing past the damage can be trusted: end the track as if its end had been played.
+    m_uCursor = StreamEnd();
+    if (!m_bFinished) {
+        m_bFinished = true;
+        if (m_pOwner)
+            m_pOwner->TrackFinished();
+    }
+}
+
+void CSequencerTrack::Advance(int nTicks) {
+    m_nElapsed = SaturateToInt32(static_cast<int64_t>(m_nElapsed) + nTicks);
+    const uint32_t uEnd = StreamEnd();
+    for (;;) {
+        if (m_bFinished || m_uCursor >= uEnd)
+            return;
+
+        // The delta before the next event, decoded once per position.
+        if (m_uDeltaCachePos != m_uCursor) {
+            uint32_t uPos = m_uCursor;
+            uint32_t uDelta = 0;
+            if (!ReadVarLen(uPos, uDelta)) {
+                FinishDamaged();
+                return;
+            }
+            m_uDeltaCachePos = m_uCursor;
+            m_nDeltaCache = static_cast<int32_t>(uDelta);
+        }
+        if (m_nElapsed < m_nDeltaCache)
+            return; // not due yet
+
+        uint32_t uDelta = 0;
+        if (!ReadVarLen(m_uCursor, uDelta)) {
+            FinishDamaged();
+            return;
+        }
+        m_nElapsed =
+            SaturateToInt32(static_cast<int64_t>(m_nElapsed) - static_cast<int32_t>(uDelta));
+
+        if (m_pOwner && m_pOwner->m_bRangeMode.load() != 0 && m_uCursor >= m_uRangeEndPos) {
+            // The range has been played through: stop every note and play it again.
+            m_pOwner->Stop();
+            m_pOwner->RewindAllToRange();
+            m_pOwner->Start();
+            return;
+        }
+        if (m_uCursor >= uEnd) { // a delta time without its event
+            FinishDamaged();
+            return;
+        }
+
+        const uint8_t byFirst = m_aEvents[m_uCursor];
+        bool bOk = true;
+        if (byFirst == 0xFF) {
+            bOk = PlayMetaEvent();
+        } else if (byFirst == 0xF0) {
+            bOk = PlaySysExEvent();
+        } else {
+            if (byFirst >= 0x80) {
+                m_byRunningStatus = byFirst;
+                ++m_uCursor;
+            }
+            bOk = PlayChannelMessage();
+        }
+        if (!bOk) {
+            FinishDamaged();
+            return;
+        }
+        // A stream without an end-of-track event ends here.
+        if (!m_bFinished && m_uCursor >= uEnd) {
+            m_bFinished = true;
+            if (m_pOwner)
+                m_pOwner->TrackFinished();
+        }
+    }
+}
+
+int64_t CSequencerTrack::TicksUntilDue() {
+    if (m_bFinished || m_uCursor >= StreamEnd())
+        return std::numeric_limits<int64_t>::max();
+    if (m_uDeltaCachePos != m_uCursor) {
+        uint32_t uPos = m_uCursor;
+        uint32_t uDelta = 0;
+        if (!ReadVarLen(uPos, uDelta))
+            return 1; // damaged: the next tick finds it and ends the track
+        m_uDeltaCachePos = m_uCursor;
+        m_nDeltaCache = static_cast<int32_t>(uDelta);
+    }
+    // Advance runs only for a tick that brings at least one stream tick.
+    return std::max<int64_t>(1, int64_t{m_nDeltaCache} - m_nElapsed);
+}
+
+bool CSequencerTrack::PlayMetaEvent() {
+    const uint32_t uEnd = StreamEnd();
+    uint32_t uPos = m_uCursor + 1;
+    if (uPos >= uEnd)
+        return false;
+    const uint8_t byType = m_aEvents[uPos++];
+    uint32_t uLength = 0;
+    if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+        return false;
+    const uint8_t* pPayload = m_aEvents.data() + uPos;
+
+    switch (byType) {
+    case 0x06: // marker: a tag byte, then the value as a variable-length quantity
+        if (uLength >= 2) {
+            uint32_t uValuePos = uPos + 1;
+            uint32_t uValue = 0;
+            if (!ReadVarLen(uValuePos, uValue))
+                return false;
+            if (m_pOwner)
+                m_pOwner->NotifyMeasure(static_cast<int32_t>(uValue));
+        }
+        break;
+    case 0x07: // cue point: half-speed section on (A1) or off (A0)
+        if (uLength >= 1 && m_pOwner) {
+            if (pPayload[0] == 0xA0)
+                m_pOwner->m_nRate = 480;
+            else if (pPayload[0] == 0xA1)
+                m_pOwner->m_nRate = 240;
+        }
+        break;
+    case 0x2F: // end of track
+        m_bFinished = true;
+        if (m_pOwner)
+            m_pOwner->TrackFinished();
+        break;
+    case 0x51: // set tempo: microseconds per quarter note, 24-bit big-endian
+        if (uLength >= 3 && m_pOwner) {
+            const uint32_t uMicros = (uint32_t{pPayload[0]} << 16) | (uint32_t{pPayload[1]} << 8) |
+                                     uint32_t{pPayload[2]};
+            if (uMicros == 0)
+                return false;
+            m_pOwner->m_nTempo = static_cast<int32_t>(60000000u / uMicros);
+        }
+        break;
+    default:
+        break;
+    }
+    m_uCursor = uPos + uLength;
+    return true;
+}
+
+bool CSequencerTrack::PlaySysExEvent() {
+    const uint32_t uEnd = StreamEnd();
+    uint32_t uPos = m_uCursor + 1;
+    uint32_t uLength = 0;
+    if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+        return false;
+    if (uLength >= 1 && m_aEvents[uPos] == 0xFD) {
+        // Key display record: the five bytes after 0xFD (zero where the record is short).
+        KeyDisplayRec rec{};
+        std::copy_n(m_aEvents.data() + uPos + 1, std::min<uint32_t>(uLength - 1, 5), rec.begin());
+        m_nRecordHand = rec[3];
+        if (m_pOwner)
+            m_pOwner->NotifyKey(rec.data());
+    } else if (m_pOwner && m_pOwner->m_pMidiOut) {
+        std::vector<uint8_t> aMessage;
+        aMessage.reserve(uLength + 1);
+        aMessage.push_back(0xF0);
+        aMessage.insert(aMessage.end(), m_aEvents.begin() + uPos,
+                        m_aEvents.begin() + uPos + uLength);
+        m_pOwner->m_pMidiOut->SendLong(aMessage.data(), static_cast<uint32_t>(aMessage.size()));
+    }
+    m_uCursor = uPos + uLength;
+    return true;
+}
+
+bool CSequencerTrack::PlayChannelMessage() {
+    const uint32_t uEnd = StreamEnd();
+    const uint8_t byStatus = m_byRunningStatus;
+    const uint32_t uData = DataBytesFor(byStatus);
+    if (uData > uEnd - std::min(m_uCursor, uEnd))
+        return false;
+    CMidiOutDevice* pDevice = m_pOwner ? m_pOwner->m_pMidiOut.get() : nullptr;
+    if (uData == 1) {
+        if (pDevice)
+            pDevice->SendShort(byStatus, m_aEvents[m_uCursor], 0);
+    } else {
+        // The song's octave shift, read now so that a change acts at once.
+        const int nKey = m_aEvents[m_uCursor] + 12 * g_nOctaveShift.load(std::memory_order_relaxed);
+        const uint8_t byVelocity = m_aEvents[m_uCursor + 1];
+        // A note of a silent hand (its key record came just before) is not struck; its key
+        // still lights. Note-offs always go out, so that a hand silenced mid-note ends it.
+        const bool bStrike = (byStatus & 0xF0) == 0x90 && byVelocity != 0;
+        const bool bSilent = bStrike && m_pOwner && m_pOwner->IsHandSilent(m_nRecordHand);
+        if (pDevice && !bSilent)
+            pDevice->SendShort(byStatus, nKey, byVelocity);
+    }
+    m_nRecordHand = -1;
+    m_uCursor += uData;
+    return true;
+}
+
+void CSequencerTrack::BuildMeasureTable() {
+    m_aMeasureOffsets.clear();
+    m_aMeasureOffsets.reserve(1024);
+    m_aMarkerMeasures.clear();
+    const uint32_t uEnd = StreamEnd();
+    uint8_t byLastStatus = 0;
+    uint32_t uPos = 0;
+    while (uPos < uEnd) {
+        uint32_t uDelta = 0;
+        if (!ReadVarLen(uPos, uDelta) || uPos >= uEnd)
+            break;
+        const uint8_t byFirst = m_aEvents[uPos];
+        if (byFirst == 0xFF) {
+            if (uEnd - uPos < 2)
+                break;
+            const uint8_t byType = m_aEvents[uPos + 1];
+            uPos += 2;
+            uint32_t uLength = 0;
+            if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+                break;
+            const uint8_t byTag = (byType != 0x2F && uLength >= 1) ? m_aEvents[uPos] : 0;
+            uPos += uLength;
+            if (byType == 0x06 && byTag == 0xDE) {
+                // The offset of the marker's delta time when delta and length are one byte
+                // each, as they are in a compiled stream.
+                m_aMeasureOffsets.push_back(uPos - (uLength + 4));
+                // The measure number: the quantity after the tag.
+                uint32_t uValuePos = uPos - uLength + 1;
+                uint32_t uMeasure = 0;
+                const bool bValue = uLength >= 2 && ReadVarLen(uValuePos, uMeasure) &&
+                                    uValuePos <= uPos && uMeasure <= INT32_MAX;
+                m_aMarkerMeasures.push_back(bValue ? static_cast<int32_t>(uMeasure) : 0);
+            }
+        } else if (byFirst == 0xF0) {
+            ++uPos;
+            uint32_t uLength = 0;
+            if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+                break;
+            uPos += uLength;
+        } else {
+            if (byFirst >= 0x80) {
+                byLastStatus = byFirst;
+                ++uPos;
+            }
+            const uint32_t uData = DataBytesFor(byLastStatus);
+            if (uData > uEnd - uPos)
+                break;
+            uPos += uData;
+        }
+    }
+    m_nMarkerCount = static_cast<int32_t>(m_aMeasureOffsets.size());
+    if (m_aMeasureOffsets.empty())
+        m_aMeasureOffsets.assign(2, 0);
+    m_aMeasureOffsets.shrink_to_fit();
+    m_aMarkerMeasures.shrink_to_fit();
+}

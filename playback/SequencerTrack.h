@@ -1,0 +1,65 @@
+// A track of the sequencer: one event stream (delta times, channel messages, meta events and
+// key display records), the place it plays from and the table of its measure markers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CSequencer;
+
+class CSequencerTrack {
+public:
+    explicit CSequencerTrack(CSequencer* pOwner);
+
+    CSequencer* m_pOwner;
+    uint32_t m_uLength = 0;                  // valid bytes in m_aEvents
+    int32_t m_nMarkerCount = 0;              // measure markers found by BuildMeasureTable
+    std::vector<uint8_t> m_aEvents;          // the event stream
+    std::vector<uint32_t> m_aMeasureOffsets; // entry i: offset of the delta before marker i+1
+    std::vector<int32_t> m_aMarkerMeasures;  // entry i: the measure number marker i+1 carries
+    uint32_t m_uCursor = 0;                  // offset of the next byte to read
+    int32_t m_nElapsed = 0;                  // ticks received, not yet used up by delta times
+    uint8_t m_byRunningStatus = 0;           // last status byte seen
+    uint32_t m_uDeltaCachePos = 0;           // offset at which m_nDeltaCache was decoded
+    int32_t m_nDeltaCache = 0;               // delta time decoded at m_uDeltaCachePos
+    uint32_t m_uRangeStartPos = 0;           // offset where the play range starts
+    uint32_t m_uRangeEndPos = 0;             // offset at which the play range ends
+    bool m_bFinished = false;                // the end of the track has been played
+    int m_nRecordHand = -1; // hand of the key record just played, for the note that follows it
+
+    void Rewind();
+    void RewindToRange();
+    void SeekToMeasure(int nMeasure);
+    // Ready to play from the cursor; false (and finished) when the track is at its end.
+    bool Arm();
+    // The cursor has reached the end of the readable stream (m_uLength, or the bytes actually
+    // held if m_uLength claims more).
+    bool AtEnd() const { return m_uCursor >= StreamEnd(); }
+    void Advance(int nTicks);
+    // Stream ticks still to come before the next event is played (at least 1, since an event
+    // plays only on a tick that brings stream ticks); the largest value when none follows.
+    int64_t TicksUntilDue();
+    int SetRangePositions();
+    // Index of the first measure marker whose measure number is nMeasure or more: the marker of
+    // that measure, or of the next one with notes when it has none. -1 when no marker follows.
+    int FindMarker(int nMeasure) const;
+    // Where the range of measures nFirst..nLast starts and ends in the stream. 1 when the range
+    // lies outside the song or holds no note (it would end where it starts), else 0.
+    int FindRangePositions(int nFirst, int nLast, uint32_t& uStart, uint32_t& uEnd) const;
+    void BuildMeasureTable();
+
+    // Decodes a variable-length quantity at uPos and moves uPos past it. Returns false (and
+    // leaves the value undefined) when the quantity runs past the end of the stream.
+    bool ReadVarLen(uint32_t& uPos, uint32_t& uValue) const;
+
+private:
+    // Size of the readable stream: m_uLength, but never past the bytes actually held.
+    uint32_t StreamEnd() const;
+    void ResetPlayState(uint32_t uCursor);
+    // Plays the event at the cursor. Returns false when the stream is damaged.
+    bool PlayMetaEvent();
+    bool PlaySysExEvent();
+    bool PlayChannelMessage();
+    // A damaged stream: the track stops cleanly as if its end had been played.
+    void FinishDamaged();
+};

@@ -1,0 +1,52 @@
+#include "settings/PracticeSettings.h"
+
+#include "playback/Sequencer.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kKeySpeed = QStringLiteral("practice/speed");
+const QString kKeyRightHand = QStringLiteral("practice/right_hand");
+const QString kKeyLeftHand = QStringLiteral("practice/left_hand");
+
+const char* HandModeName(HandMode mode) {
+    switch (mode) {
+    case HandMode::Mute:
+        return "mute";
+    case HandMode::Practise:
+        return "practise";
+    case HandMode::Play:
+        break;
+    }
+    return "play";
+}
+
+HandMode HandModeFromName(const QString& name) {
+    if (name == QLatin1String("mute")) {
+        return HandMode::Mute;
+    }
+    if (name == QLatin1String("practise")) {
+        return HandMode::Practise;
+    }
+    return HandMode::Play;
+}
+
+} // namespace
+
+void LoadPracticeSettings(CSequencer& player) {
+    const QSettings settings;
+    bool bOk = false;
+    const int nSpeed = settings.value(kKeySpeed).toInt(&bOk);
+    player.SetSpeed(bOk ? nSpeed : 100); // SetSpeed holds it to 25-150 %
+    player.SetHandMode(kRightHand, HandModeFromName(settings.value(kKeyRightHand).toString()));
+    player.SetHandMode(kLeftHand, HandModeFromName(settings.value(kKeyLeftHand).toString()));
+}
+
+void SavePracticeSettings(const CSequencer& player) {
+    QSettings settings;
+    settings.setValue(kKeySpeed, player.m_nSpeed.load());
+    settings.setValue(kKeyRightHand, QLatin1String(HandModeName(player.GetHandMode(kRightHand))));
+    settings.setValue(kKeyLeftHand, QLatin1String(HandModeName(player.GetHandMode(kLeftHand))));
+    settings.sync();
+}
