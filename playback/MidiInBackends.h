@@ -88,7 +88,9 @@ public:
     explicit CScriptedMidiIn(std::vector<Step> aSteps = {});
     int Open(MidiInSink sink, std::string& strError) override;
     void Close() override;
-    std::string Name() const override { return "script"; }
+    std::string Name() const override { return m_strName; }
+    // Names the source (as a port of that name would be).
+    void SetName(std::string strName) { m_strName = std::move(strName); }
     bool InputLost(std::string& strWhy) const override;
 
     void Add(int64_t nTime, std::vector<uint8_t> aMessage);
@@ -102,4 +104,5 @@ private:
     std::vector<Step> m_aSteps;
     size_t m_uNext = 0;
     bool m_bLost = false;
+    std::string m_strName = "script";
 };

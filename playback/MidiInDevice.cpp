@@ -35,6 +35,8 @@ int CMidiInDevice::Open(std::unique_ptr<IMidiInBackend> pBackend, std::string& s
         return 1;
     }
     m_pBackend = std::move(pBackend);
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_strSourceName = m_pBackend->Name();
     return 0;
 }
 
@@ -46,6 +48,7 @@ void CMidiInDevice::Close() {
     m_pBackend.reset();
     const std::lock_guard<std::mutex> lock(m_lock);
     ReleaseHeldLocked(m_fnClock());
+    m_strSourceName.clear();
 }
 
 std::string CMidiInDevice::Name() const {
@@ -101,7 +104,7 @@ void CMidiInDevice::Receive(const uint8_t* pData, size_t uLength, int64_t nTime)
         return;
     const std::lock_guard<std::mutex> lock(m_lock);
     event.m_nTime = nTime >= 0 ? nTime : m_fnClock();
-    DeliverLocked(event);
+    DeliverLocked(event, true);
 }
 
 void CMidiInDevice::MouseDown(int nKey, int nVelocity) {
@@ -114,7 +117,8 @@ void CMidiInDevice::MouseDown(int nKey, int nVelocity) {
                    static_cast<uint8_t>(nVelocity < 1     ? 1
                                         : nVelocity > 127 ? 127
                                                           : nVelocity),
-                   m_fnClock()});
+                   m_fnClock()},
+                  false);
 }
 
 void CMidiInDevice::MouseUp() {
@@ -123,10 +127,10 @@ void CMidiInDevice::MouseUp() {
         return;
     const auto byKey = static_cast<uint8_t>(m_nMouseKey);
     m_nMouseKey = -1;
-    DeliverLocked({MidiInEvent::Kind::NoteOff, byKey, 0, m_fnClock()});
+    DeliverLocked({MidiInEvent::Kind::NoteOff, byKey, 0, m_fnClock()}, false);
 }
 
-void CMidiInDevice::DeliverLocked(const MidiInEvent& event) {
+void CMidiInDevice::DeliverLocked(const MidiInEvent& event, bool bFromSource) {
     switch (event.m_kind) {
     case MidiInEvent::Kind::NoteOn:
         m_abHeld[event.m_byKey] = true;
@@ -138,7 +142,10 @@ void CMidiInDevice::DeliverLocked(const MidiInEvent& event) {
         m_bSustain = event.m_byValue >= 64;
         break;
     }
-    if (m_bEcho && m_pEchoOut) {
+    // A port that is both the input and the output (ALSA's "Midi Through", an instrument with
+    // its thru on) would send every echo round again without end.
+    if (m_bEcho && m_pEchoOut &&
+        !(bFromSource && !m_strSourceName.empty() && m_pEchoOut->OutputName() == m_strSourceName)) {
         switch (event.m_kind) {
         case MidiInEvent::Kind::NoteOn:
             m_pEchoOut->SendShort(0x90 | kEchoChannel, event.m_byKey, event.m_byValue);
@@ -158,8 +165,8 @@ void CMidiInDevice::DeliverLocked(const MidiInEvent& event) {
 void CMidiInDevice::ReleaseHeldLocked(int64_t nTime) {
     for (int nKey = 0; nKey < 128; ++nKey) {
         if (m_abHeld[nKey] && nKey != m_nMouseKey)
-            DeliverLocked({MidiInEvent::Kind::NoteOff, static_cast<uint8_t>(nKey), 0, nTime});
+            DeliverLocked({MidiInEvent::Kind::NoteOff, static_cast<uint8_t>(nKey), 0, nTime}, true);
     }
     if (m_bSustain)
-        DeliverLocked({MidiInEvent::Kind::Sustain, kSustainController, 0, nTime});
+        DeliverLocked({MidiInEvent::Kind::Sustain, kSustainController, 0, nTime}, true);
 }

@@ -7,7 +7,8 @@
 //
 // Every note-on, note-off and sustain-pedal message that arrives is echoed at once through the
 // current MIDI output at its own velocity (unless echo is off, for digital pianos that sound
-// themselves) and then handed, by value and in arrival order, to the listener. Everything else
+// themselves; never back into the port the notes came from, whose thru would send them round
+// again) and then handed, by value and in arrival order, to the listener. Everything else
 // (clock, active sensing, other controllers) is dropped.
 //
 // Threads: an RtMidi port delivers on RtMidi's own thread; the computer keyboard, the mouse and
@@ -105,8 +106,9 @@ public:
     void MouseUp();
 
 private:
-    // Under m_lock: sends the echo and informs the listener.
-    void DeliverLocked(const MidiInEvent& event);
+    // Under m_lock: sends the echo and informs the listener. bFromSource: the event came from
+    // the chosen source (not the mouse).
+    void DeliverLocked(const MidiInEvent& event, bool bFromSource);
     // Under m_lock: releases every note still held (closing the source).
     void ReleaseHeldLocked(int64_t nTime);
 
@@ -116,7 +118,8 @@ private:
     CMidiOutDevice* m_pEchoOut = nullptr;
     bool m_bEcho = true;
     std::function<int64_t()> m_fnClock;
-    bool m_abHeld[128] = {}; // keys held by the chosen source or the mouse
-    int m_nMouseKey = -1;    // the key the mouse holds
-    bool m_bSustain = false; // the sustain pedal is down
+    std::string m_strSourceName; // the open source's name, for the echo-loop check
+    bool m_abHeld[128] = {};     // keys held by the chosen source or the mouse
+    int m_nMouseKey = -1;        // the key the mouse holds
+    bool m_bSustain = false;     // the sustain pedal is down
 };

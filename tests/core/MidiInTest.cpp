@@ -108,6 +108,21 @@ TEST(MidiIn, EchoOffLeavesTheOutputSilentButStillInforms) {
     EXPECT_EQ(rig.listener.m_aEvents[0].m_byKey, 72);
 }
 
+TEST(MidiIn, NotesOfThePortTheOutputIsAreNotEchoedBackIntoIt) {
+    InputRig rig;
+    auto pScript = std::make_unique<CScriptedMidiIn>();
+    pScript->SetName(rig.output.OutputName()); // e.g. "Midi Through" both ways: a loop
+    pScript->Add(0, {0x90, 60, 80});
+    CScriptedMidiIn& script = *pScript;
+    std::string strError;
+    ASSERT_EQ(rig.input.Open(std::move(pScript), strError), 0);
+    script.AdvanceTo(0);
+    EXPECT_TRUE(rig.Sent().empty());
+    EXPECT_EQ(rig.listener.m_aEvents.size(), 1u);
+    rig.input.MouseDown(64, 90); // the mouse is no port: it sounds
+    EXPECT_EQ(rig.Sent().size(), 1u);
+}
+
 TEST(MidiIn, ClosingTheSourceReleasesWhatItHeld) {
     InputRig rig;
     CScriptedMidiIn& script = OpenScript(rig);
