@@ -78,6 +78,8 @@ private:
     void OnAbout();
     // Fills the missing fingers of the song and tells how many notes it fingered.
     void OnSuggestFingering();
+    // Asks for a measure number and shows that measure (in the keyboard display: plays from it).
+    void OnGoToMeasure();
     void ApplyFrameGeometry();
     bool FitPlacedFrame();
 

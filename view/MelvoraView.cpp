@@ -133,9 +133,32 @@ bool CMelvoraView::OnCommand(int nId) {
     case cmd::ID_MAGNIFIER:
         OnMagnifier();
         return true;
+    case cmd::ID_EDIT_UNDO:
+        OnUndo();
+        return true;
+    case cmd::ID_EDIT_REDO:
+        OnRedo();
+        return true;
     default:
         return OnEntryTool(nId) || OnSettingsCommand(nId);
     }
+}
+
+void CMelvoraView::SetShowFingers(bool bShow) {
+    if (m_bShowFingers != bShow) {
+        m_bShowFingers = bShow;
+        InvalidateErase();
+    }
+}
+
+void CMelvoraView::OnUndo() {
+    m_pLinkStart = nullptr;
+    m_pDoc->Undo();
+}
+
+void CMelvoraView::OnRedo() {
+    m_pLinkStart = nullptr;
+    m_pDoc->Redo();
 }
 
 void CMelvoraView::OnScoreEdit() {
@@ -202,7 +225,7 @@ void CMelvoraView::OnDraw(QPainter& dc) {
     if (!m_pDoc->m_pCurMeasure) {
         return; // a song being replaced has nothing to show
     }
-    DrawScore(dc, *m_pDoc, size());
+    DrawScore(dc, *m_pDoc, size(), m_bShowFingers);
     if (m_pFrame) {
         m_pFrame->SetMeasureLabel(m_pDoc->m_pCurMeasure->number);
     }
