@@ -21,22 +21,18 @@ void CMelvoraDoc::EndEdit() {
 }
 
 bool CMelvoraDoc::Undo() {
-    if (m_bKeyboardView != 0 || m_nEditDepth > 0) {
-        return false;
-    }
-    const int32_t nShown = m_history.Undo(m_song);
-    if (nShown == 0) {
-        return false;
-    }
-    ShowAfterHistory(nShown);
-    return true;
+    return MoveInHistory(true);
 }
 
 bool CMelvoraDoc::Redo() {
+    return MoveInHistory(false);
+}
+
+bool CMelvoraDoc::MoveInHistory(bool bUndo) {
     if (m_bKeyboardView != 0 || m_nEditDepth > 0) {
         return false;
     }
-    const int32_t nShown = m_history.Redo(m_song);
+    const int32_t nShown = bUndo ? m_history.Undo(m_song) : m_history.Redo(m_song);
     if (nShown == 0) {
         return false;
     }

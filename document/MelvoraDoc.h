@@ -115,6 +115,8 @@ private:
     // the modified flag and answers false.
     bool ConfirmLegacySave();
 
+    // Undo (bUndo) or redo of one step, then ShowAfterHistory.
+    bool MoveInHistory(bool bUndo);
     // The measure shown after the history changed the song.
     void ShowAfterHistory(int32_t nMeasure);
 
