@@ -13,6 +13,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
 #include "view/EntryTools.h"
+#include "view/GoToMeasureDialog.h"
 #include "view/MelvoraView.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <QWhatsThis>
 #include <QWindow>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -115,6 +117,10 @@ void CMainFrame::CreateMenus() {
     file->addSeparator();
     file->addAction(CreateAction(cmd::ID_APP_EXIT, Text(TextId::MenuFileExit)));
 
+    QMenu* edit = bar->addMenu(Text(TextId::MenuEdit));
+    edit->addAction(CreateAction(cmd::ID_EDIT_UNDO, Text(TextId::MenuEditUndo)));
+    edit->addAction(CreateAction(cmd::ID_EDIT_REDO, Text(TextId::MenuEditRedo)));
+
     QMenu* view = bar->addMenu(Text(TextId::MenuView));
     QAction* toolBars = CreateAction(cmd::ID_VIEW_TOOLBAR, Text(TextId::MenuViewToolBar));
     toolBars->setCheckable(true);
@@ -124,6 +130,13 @@ void CMainFrame::CreateMenus() {
     statusBar->setCheckable(true);
     statusBar->setChecked(true);
     view->addAction(statusBar);
+
+    QAction* fingers = CreateAction(cmd::ID_VIEW_FINGERS, Text(TextId::MenuViewFingers));
+    fingers->setCheckable(true);
+    fingers->setChecked(true);
+    view->addAction(fingers);
+    view->addSeparator();
+    view->addAction(CreateAction(cmd::ID_GO_TO_MEASURE, Text(TextId::MenuGoToMeasure)));
 
     // The sample command stands on the menu bar itself.
     bar->addAction(CreateAction(cmd::ID_SAMPLE, Text(TextId::MenuSample)));
@@ -169,6 +182,16 @@ void CMainFrame::CreateMenus() {
     Action(cmd::ID_FILE_NEW)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     Action(cmd::ID_FILE_OPEN)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     Action(cmd::ID_FILE_SAVE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Action(cmd::ID_EDIT_UNDO)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Action(cmd::ID_EDIT_REDO)
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    Action(cmd::ID_GO_TO_MEASURE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    // Page Up / Page Down step the measure shown too.
+    Action(cmd::ID_MEASURE_PREV)
+        ->setShortcuts({QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_PageUp)});
+    Action(cmd::ID_MEASURE_NEXT)
+        ->setShortcuts({QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_PageDown)});
     const struct {
         int id;
         QKeySequence key;
@@ -396,6 +419,20 @@ void CMainFrame::UpdateTitle() {
 }
 
 void CMainFrame::UpdateCommandUI() {
+    // Undo and redo name the step they take back or do again.
+    const CEditHistory& history = m_pDoc->History();
+    if (QAction* undo = Action(cmd::ID_EDIT_UNDO)) {
+        undo->setText(
+            history.CanUndo()
+                ? Text(TextId::MenuEditUndoFormat).arg(Text(EditKindText(history.UndoKind())))
+                : Text(TextId::MenuEditUndo));
+    }
+    if (QAction* redo = Action(cmd::ID_EDIT_REDO)) {
+        redo->setText(
+            history.CanRedo()
+                ? Text(TextId::MenuEditRedoFormat).arg(Text(EditKindText(history.RedoKind())))
+                : Text(TextId::MenuEditRedo));
+    }
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         it.value()->setEnabled(m_pDoc->IsCommandEnabled(it.key()));
         // The accidental and triplet tools show their state as a pressed button.
@@ -463,11 +500,16 @@ bool CMainFrame::OnPracticeCommand(int nId) {
         OnCommand(pPlayer->IsRunning() ? cmd::ID_STOP : cmd::ID_PLAY);
         return true;
     case cmd::ID_MEASURE_PREV:
-        OnHScroll(SB_LINELEFT, 0);
+    case cmd::ID_MEASURE_NEXT: {
+        // Steps the measure shown; never adds a measure after the last.
+        const int nStep = nId == cmd::ID_MEASURE_NEXT ? 1 : -1;
+        const int nTarget =
+            std::clamp(m_pMeasureBar->ScrollPos() + nStep, scroll.minimum(), scroll.maximum());
+        if (m_pDoc->m_pCurMeasure && nTarget != m_pMeasureBar->ScrollPos()) {
+            OnHScroll(SB_THUMBPOSITION, nTarget);
+        }
         return true;
-    case cmd::ID_MEASURE_NEXT:
-        OnHScroll(SB_LINERIGHT, 0);
-        return true;
+    }
     case cmd::ID_MEASURE_FIRST:
         OnHScroll(SB_THUMBPOSITION, scroll.minimum());
         return true;
@@ -521,6 +563,14 @@ void CMainFrame::OnCommand(int nId) {
     case cmd::ID_SAMPLE:
         m_pDoc->OnSampleSong();
         break;
+    case cmd::ID_VIEW_FINGERS:
+        if (m_pView) {
+            m_pView->SetShowFingers(Action(cmd::ID_VIEW_FINGERS)->isChecked());
+        }
+        break;
+    case cmd::ID_GO_TO_MEASURE:
+        OnGoToMeasure();
+        break;
     case cmd::ID_SUGGEST_FINGERING:
         OnSuggestFingering();
         break;
@@ -572,6 +622,18 @@ void CMainFrame::OnSuggestFingering() {
                    nFingered > 0 ? Text(TextId::FingeringDoneFormat).arg(nFingered)
                                  : Text(TextId::FingeringNothingToDo),
                    QMessageBox::Information, QMessageBox::Ok);
+}
+
+void CMainFrame::OnGoToMeasure() {
+    if (!m_pDoc->m_pCurMeasure) {
+        return;
+    }
+    CGoToMeasureDialog dlg(this);
+    dlg.m_nMaxMeasure = CountMeasures(m_pDoc->m_song);
+    dlg.m_nMeasure = m_pDoc->m_pCurMeasure->number;
+    if (dlg.DoModal() == QDialog::Accepted) {
+        OnHScroll(SB_THUMBPOSITION, dlg.m_nMeasure);
+    }
 }
 
 void CMainFrame::OnAbout() {
@@ -633,10 +695,12 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
                 }
                 return;
             } else {
-                AppendMeasure(pDoc->m_song);
-                pDoc->m_pCurMeasure = pCur->next;
+                {
+                    CSongEdit edit(*pDoc, EditKind::MeasureAppend, pCur->number, pCur->number);
+                    AppendMeasure(pDoc->m_song);
+                    pDoc->m_pCurMeasure = pCur->next;
+                }
                 pDoc->m_bNeedsCompile = 1;
-                pDoc->SetModifiedFlag();
                 bar.SetScrollRange(1, pDoc->m_pCurMeasure->number);
             }
             bar.SetScrollPos(pDoc->m_pCurMeasure->number);

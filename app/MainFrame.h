@@ -86,6 +86,8 @@ private:
     void SetPracticeSpeed(int nPercent);
     // The speed box, the hand buttons and the status-bar pane show the player's choices.
     void ShowPracticeState();
+    // Asks for a measure number and shows that measure (in the keyboard display: plays from it).
+    void OnGoToMeasure();
     void ApplyFrameGeometry();
     bool FitPlacedFrame();
 

@@ -91,8 +91,15 @@ bool IsEditingCommand(int nId) {
 } // namespace
 
 void CMelvoraDoc::SetModifiedFlag(bool bModified) {
-    if (m_bModified != bModified) {
-        m_bModified = bModified;
+    if (bModified && m_nEditDepth > 0) {
+        return; // the edit being recorded marks the song when it ends
+    }
+    const bool bWas = IsModified();
+    m_bModified = bModified;
+    if (!bModified) {
+        m_history.MarkClean();
+    }
+    if (bWas != IsModified()) {
         StateChanged();
     }
 }
@@ -108,12 +115,18 @@ std::string CMelvoraDoc::GetTitle() const {
 }
 
 bool CMelvoraDoc::IsCommandEnabled(int nId) const {
+    if (nId == ID_EDIT_UNDO || nId == ID_EDIT_REDO) {
+        return m_bKeyboardView == 0 &&
+               (nId == ID_EDIT_UNDO ? m_history.CanUndo() : m_history.CanRedo());
+    }
     return !(m_bKeyboardView == 1 && IsEditingCommand(nId));
 }
 
 void CMelvoraDoc::DeleteContents() {
     FreeSong(m_song);
     m_pCurMeasure = nullptr;
+    m_history.Clear();
+    m_nEditDepth = 0;
 }
 
 void CMelvoraDoc::ResetEditingState() {
@@ -241,7 +254,7 @@ bool CMelvoraDoc::ImportScoreDocument(const std::string& strPath, std::span<cons
                 "\n\n" + FormatText(TextId::ImportOfferFingeringFormat, {std::to_string(nMissing)});
             if (m_pHost->ShowMessage(DocMessage::ImportSummaryOfferFingering, strText) ==
                 DocAnswer::Yes) {
-                SuggestDocFingering(*this);
+                SuggestDocFingering(*this, false, EditKind::ImportFingering);
             }
         } else {
             m_pHost->ShowMessage(DocMessage::ImportSummary, strText);
@@ -267,7 +280,7 @@ void CMelvoraDoc::OnFileOpen() {
 }
 
 bool CMelvoraDoc::SaveModified() {
-    if (!m_bModified) {
+    if (!IsModified()) {
         return true;
     }
     const DocAnswer answer = m_pHost ? m_pHost->AskSaveChanges(GetTitle()) : DocAnswer::Cancel;
@@ -372,6 +385,7 @@ bool CMelvoraDoc::DoSave(const std::string& strPath) {
     m_strTitle = FileNameOf(strTarget);
     m_strSaveName.clear();
     m_bModified = false;
+    m_history.MarkClean();
     StateChanged();
     return true;
 }
@@ -392,7 +406,7 @@ bool CMelvoraDoc::ConfirmLegacySave() {
 }
 
 void CMelvoraDoc::OnFileSave() {
-    if (m_bModified && ConfirmLegacySave()) {
+    if (IsModified() && ConfirmLegacySave()) {
         DoSave(m_strPathName);
     }
 }

@@ -1,5 +1,7 @@
 #include "document/MelvoraDoc.h"
 
+#include <cstdint>
+
 #include "fingering/SongFingering.h"
 #include "playback/MidiInDevice.h"
 #include "playback/Sequencer.h"
@@ -30,7 +32,15 @@ void MarkChanged(CMelvoraDoc& doc) {
 
 } // namespace
 
+// The measures a note edit in pMeasure may touch: its neighbours hold the other ends of the
+// chains that cross its bar lines.
+int32_t NumberOf(const MeasureRec* pMeasure) {
+    return pMeasure ? pMeasure->number : 1;
+}
+
 NoteRec* InsertNote(CMelvoraDoc& doc, int32_t onset, int32_t staffY, int32_t length) {
+    const int32_t nMeasure = NumberOf(doc.m_pCurMeasure);
+    CSongEdit edit(doc, EditKind::NoteEntry, nMeasure - 1, nMeasure + 1);
     NoteRec* pNote =
         InsertNote(doc.m_song, doc.m_pCurMeasure, onset, staffY, length, doc.m_nEntryAccidental);
     MarkChanged(doc);
@@ -38,19 +48,27 @@ NoteRec* InsertNote(CMelvoraDoc& doc, int32_t onset, int32_t staffY, int32_t len
 }
 
 int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote) {
+    const int32_t nMeasure = NumberOf(pNote->measure);
+    CSongEdit edit(doc, EditKind::NoteDelete, nMeasure - 1, nMeasure + 1);
     DeleteNote(doc.m_song, pNote);
     MarkChanged(doc);
     return 0;
 }
 
-int SuggestDocFingering(CMelvoraDoc& doc) {
+int SuggestDocFingering(CMelvoraDoc& doc, bool bReplaceAll, EditKind kind) {
     // The tempo that plays (the sequencer's) tells which notes are quick and which rests long.
     if (doc.m_pPlayer) {
         doc.m_song.m_nTempo = doc.m_pPlayer->m_nTempo.load();
     }
-    const int nFingered = SuggestSongFingering(doc.m_song);
+    int nFingered = 0;
+    {
+        CSongEdit edit(doc, kind, 1, INT32_MAX);
+        nFingered = SuggestSongFingering(doc.m_song, bReplaceAll);
+        if (nFingered > 0) {
+            MarkChanged(doc);
+        }
+    }
     if (nFingered > 0) {
-        MarkChanged(doc);
         if (IDocHost* pHost = doc.GetHost()) {
             pHost->RepaintView();
         }

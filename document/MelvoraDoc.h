@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "document/DocHost.h"
+#include "document/EditHistory.h"
 #include "song/SongModel.h"
 
 #include <memory>
@@ -24,9 +26,22 @@ public:
     CMelvoraDoc(const CMelvoraDoc&) = delete;
     CMelvoraDoc& operator=(const CMelvoraDoc&) = delete;
 
-    // The document's modified flag: set by every change of the song.
+    // The document's modified flag. Song edits follow the history: undoing back to the saved
+    // song clears it, redoing marks it again. Setting it while an edit is being recorded is left
+    // to the edit; other changes (the tempo, the instrument) mark it until the next save.
     void SetModifiedFlag(bool bModified = true);
-    bool IsModified() const { return m_bModified; }
+    bool IsModified() const { return m_bModified || !m_history.IsClean(); }
+
+    // The edit history. Every change of the song by one user action goes between BeginEdit and
+    // EndEdit (best through CSongEdit), naming the measures it may touch; nested edits belong to
+    // the outer one. Opening a song, New, the sample and an import start a new history.
+    void BeginEdit(EditKind kind, int32_t nFirst, int32_t nLast);
+    void EndEdit();
+    const CEditHistory& History() const { return m_history; }
+    // Undoes or redoes one step and shows the measure it changed; false when there is none
+    // or the keyboard display is on.
+    bool Undo();
+    bool Redo();
 
     // File lifecycle: new, open, save, the sample song and command enabling.
     // Questions, warnings and dialogs go through the host (none: every
@@ -99,22 +114,48 @@ private:
     void StateChanged();
     // Makes song the document's song: the sequencer's tempo and the octave shift follow it.
     void AdoptSong(CSong&& song);
-    // The end of every measure edit: measure 1 shown, modified, due for compiling.
-    int FinishMeasureEdit();
+    // Every measure edit as one step of the history over nFirst..nLast, ending with measure 1
+    // shown, the song modified and due for compiling.
+    int FinishMeasureEdit(EditKind kind, int32_t nFirst, int32_t nLast,
+                          const std::function<void()>& edit);
     // The question before saving a song read from the legacy layout. No clears
     // the modified flag and answers false.
     bool ConfirmLegacySave();
 
-    bool m_bModified = false;
+    // Undo (bUndo) or redo of one step, then ShowAfterHistory.
+    bool MoveInHistory(bool bUndo);
+    // The measure shown after the history changed the song.
+    void ShowAfterHistory(int32_t nMeasure);
+
+    bool m_bModified = false; // changed outside the history since the last save
+    CEditHistory m_history;
+    int m_nEditDepth = 0;
     IDocHost* m_pHost = nullptr;
     std::string m_strPathName; // empty for a song that has no file
     std::string m_strTitle;    // empty: the untitled title
     std::string m_strSaveName; // name proposed when a song without a file is saved, or empty
 };
 
+// One user action's change of the song, recorded as one step of the document's history when it
+// ends (when the object goes out of scope).
+class CSongEdit {
+public:
+    CSongEdit(CMelvoraDoc& doc, EditKind kind, int32_t nFirst, int32_t nLast) : m_doc(doc) {
+        doc.BeginEdit(kind, nFirst, nLast);
+    }
+    ~CSongEdit() { m_doc.EndEdit(); }
+    CSongEdit(const CSongEdit&) = delete;
+    CSongEdit& operator=(const CSongEdit&) = delete;
+
+private:
+    CMelvoraDoc& m_doc;
+};
+
 // The document's forms of the song operations that work on its editing state: they act on the
 // current measure with the entry tools' values, and mark the document changed (modified, needs
 // compiling) when they change the song.
+
+// Each one that changes the song is one step of the history.
 
 // Adds a note to the current measure with the entry accidental.
 NoteRec* InsertNote(CMelvoraDoc& doc, int32_t onset, int32_t staffY, int32_t length);
@@ -124,8 +165,10 @@ int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote);
 int DerivePitches(CMelvoraDoc& doc);
 // Frees every note of the measure; marks the document changed when a note was freed. Returns 0.
 int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
-// Gives every note of the song without a finger a suggested one, keeping the fingers set;
+// Gives every note of the song without a finger a suggested one, keeping the fingers set (with
+// bReplaceAll every note, replacing the fingers set), as one step of the history named by kind;
 // marks the document changed and repaints when it fingered a note. Returns how many it fingered.
-int SuggestDocFingering(CMelvoraDoc& doc);
+int SuggestDocFingering(CMelvoraDoc& doc, bool bReplaceAll = false,
+                        EditKind kind = EditKind::Fingering);
 // Compiles the song into the document's sequencer (which must be stopped). Returns 0.
 int Compile(CMelvoraDoc& doc);

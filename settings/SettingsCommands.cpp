@@ -119,6 +119,7 @@ void ClefCommand(CMelvoraDoc& doc, QWidget* pOwner) {
     if (dlg.DoModal() != QDialog::Accepted) {
         return;
     }
+    CSongEdit edit(doc, EditKind::Clef, pMeasure->number - 1, pMeasure->number + 1);
     pMeasure->clef = ClefFromDialog(dlg.m_nUpperClef, dlg.m_nLowerClef);
     if (pMeasure->firstNote) {
         DerivePitches(doc);
@@ -152,6 +153,7 @@ void KeySignatureCommand(CMelvoraDoc& doc, QWidget* pOwner) {
     if (dlg.DoModal() != QDialog::Accepted) {
         return;
     }
+    CSongEdit edit(doc, EditKind::KeySignature, pMeasure->number - 1, pMeasure->number + 1);
     const int32_t index = dlg.m_nKeyIndex;
     if (index >= 1 && index <= 7) {
         pMeasure->keyKind = 1;
@@ -202,6 +204,7 @@ void TimeSignatureCommand(CMelvoraDoc& doc, QWidget* pOwner) {
     const TimeSignatureEntry entry = index >= 0 && index < kTimeSignatureCount
                                          ? g_aTimeSignatures[index]
                                          : TimeSignatureEntry{4, 4};
+    CSongEdit edit(doc, EditKind::TimeSignature, pMeasure->number - 1, pMeasure->number + 1);
     pMeasure->beatUnit = entry.beatUnit;
     pMeasure->beatCount = entry.beatCount;
     // The entry tools start again from nothing, as the clear tool leaves them.

@@ -10,6 +10,8 @@ constexpr int ID_FILE_OPEN = 57601;
 constexpr int ID_FILE_SAVE = 57603;
 constexpr int ID_FILE_SAVE_AS = 57604;
 constexpr int ID_FILE_PRINT_SETUP = 57606;
+constexpr int ID_EDIT_UNDO = 57643;
+constexpr int ID_EDIT_REDO = 57644;
 constexpr int ID_APP_ABOUT = 57664;
 constexpr int ID_APP_EXIT = 57665;
 constexpr int ID_HELP_FINDER = 57667;
@@ -60,6 +62,10 @@ constexpr int ID_SOUND_OUTPUT = 32912;
 // Fill the missing fingers of the whole song (the fingering menu).
 constexpr int ID_SUGGEST_FINGERING = 32913;
 
+// Show each note's finger in the score (a check item of the view menu).
+constexpr int ID_VIEW_FINGERS = 32930;
+// Show the measure of a number asked for.
+constexpr int ID_GO_TO_MEASURE = 32931;
 // Practice: play or stop, the measure bar's neighbours and ends, the practice speed and the
 // hands.
 constexpr int ID_PLAY_STOP = 32940;

@@ -183,9 +183,32 @@ bool CMelvoraView::OnCommand(int nId) {
     case cmd::ID_MAGNIFIER:
         OnMagnifier();
         return true;
+    case cmd::ID_EDIT_UNDO:
+        OnUndo();
+        return true;
+    case cmd::ID_EDIT_REDO:
+        OnRedo();
+        return true;
     default:
         return OnEntryTool(nId) || OnSettingsCommand(nId);
     }
+}
+
+void CMelvoraView::SetShowFingers(bool bShow) {
+    if (m_bShowFingers != bShow) {
+        m_bShowFingers = bShow;
+        InvalidateErase();
+    }
+}
+
+void CMelvoraView::OnUndo() {
+    m_pLinkStart = nullptr;
+    m_pDoc->Undo();
+}
+
+void CMelvoraView::OnRedo() {
+    m_pLinkStart = nullptr;
+    m_pDoc->Redo();
 }
 
 void CMelvoraView::OnScoreEdit() {
@@ -252,7 +275,7 @@ void CMelvoraView::OnDraw(QPainter& dc) {
     if (!m_pDoc->m_pCurMeasure) {
         return; // a song being replaced has nothing to show
     }
-    DrawScore(dc, *m_pDoc, size());
+    DrawScore(dc, *m_pDoc, size(), m_bShowFingers);
     if (m_pFrame) {
         m_pFrame->SetMeasureLabel(m_pDoc->m_pCurMeasure->number);
     }
@@ -410,8 +433,10 @@ void CMelvoraView::mouseDoubleClickEvent(QMouseEvent* e) {
 void CMelvoraView::keyPressEvent(QKeyEvent* e) {
     if (CComputerKeyboardIn* pKeys = ComputerKeyboard();
         pKeys && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
-            pKeys->ShiftOctave(e->key() == Qt::Key_PageUp ? 1 : -1);
+        // "." and "," (the keys of ">" and "<") move both rows an octave up and down; Page Up
+        // and Page Down stay the commands that step the measure shown.
+        if (e->key() == Qt::Key_Period || e->key() == Qt::Key_Comma) {
+            pKeys->ShiftOctave(e->key() == Qt::Key_Period ? 1 : -1);
             ShowKeyboardInputStatus();
             e->accept();
             return;

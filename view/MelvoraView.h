@@ -76,6 +76,13 @@ public:
 
     // Runs a command meant for the view; false when the view does not handle it.
     bool OnCommand(int nId);
+    // Whether the score shows each note's finger (on by default); a change redraws it.
+    bool ShowsFingers() const { return m_bShowFingers; }
+    void SetShowFingers(bool bShow);
+    // Undo and redo of the document's history; the song's notes may be replaced, so a right
+    // button drag in progress is forgotten.
+    void OnUndo();
+    void OnRedo();
 
     // Erases the whole surface, draws the display into it and shows it.
     void InvalidateErase();
@@ -170,7 +177,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    // With the computer keyboard as input, letter and digit keys play and Page Up / Page Down
+    // With the computer keyboard as input, letter and digit keys play and "." / ","
     // move both rows by an octave; losing the focus releases every held key.
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -249,4 +256,5 @@ private:
     // The note under the cursor when the right button went down (a note of the current measure),
     // or null. Checked against the current measure again at release.
     NoteRec* m_pLinkStart = nullptr;
+    bool m_bShowFingers = true;
 };

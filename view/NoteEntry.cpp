@@ -238,7 +238,10 @@ void CMelvoraView::OnLButtonDown(Qt::KeyboardModifiers flags, QPoint pt) {
         }
     }
     NoteRec* pNew = InsertNote(*m_pDoc, onset, r, length);
-    DrawAtOnce([pNew](QPainter& dc) { return DrawNoteBar(dc, *pNew); });
+    DrawAtOnce([this, pNew](QPainter& dc) {
+        const QRect bar = DrawNoteBar(dc, *pNew);
+        return m_bShowFingers ? bar.united(DrawFingerDigit(dc, *pNew)) : bar;
+    });
 }
 
 void CMelvoraView::OnLButtonDblClk(QPoint pt) {
@@ -260,11 +263,16 @@ void CMelvoraView::OnLButtonDblClk(QPoint pt) {
     dlg.m_bOctaveUp = n->octaveUp == 1;
 
     n->selected = 1;
-    DrawAtOnce([n, bCarried](QPainter& dc) {
-        return bCarried ? DrawCarriedNoteBar(dc, *n, MeasureLength(n->measure))
-                        : DrawNoteBar(dc, *n);
+    DrawAtOnce([this, n, bCarried](QPainter& dc) {
+        if (bCarried) {
+            return DrawCarriedNoteBar(dc, *n, MeasureLength(n->measure));
+        }
+        const QRect bar = DrawNoteBar(dc, *n);
+        return m_bShowFingers ? bar.united(DrawFingerDigit(dc, *n)) : bar;
     });
     if (dlg.DoModal() == QDialog::Accepted) {
+        const int32_t nMeasure = n->measure->number;
+        CSongEdit edit(*m_pDoc, EditKind::NoteSettings, nMeasure - 1, nMeasure + 1);
         // A radio group left without a choice keeps the note's value.
         if (dlg.m_nHand == 0 || dlg.m_nHand == 1) {
             n->hand = static_cast<uint8_t>(dlg.m_nHand);
@@ -324,11 +332,17 @@ void CMelvoraView::OnRButtonUp(QPoint pt) {
     DrawAtOnce([&](QPainter& dc) { return drawBar(dc, e); });
     if (dlg.DoModal() == QDialog::Accepted && dlg.m_nChoice >= 0 && dlg.m_nChoice <= 2) {
         static constexpr int kKinds[] = {LINK_CHAIN, GLIDE_CHAIN, SEPARATE_CHAIN};
-        const int r = LinkNotes(s, e, kKinds[dlg.m_nChoice]);
-        if (r == LINK_DONE) {
-            m_pDoc->SetModifiedFlag();
-            m_pDoc->m_bNeedsCompile = 1;
-        } else {
+        int r = LINK_DONE;
+        {
+            CSongEdit edit(*m_pDoc, EditKind::NoteLink, s->measure->number - 1,
+                           e->measure->number + 1);
+            r = LinkNotes(s, e, kKinds[dlg.m_nChoice]);
+            if (r == LINK_DONE) {
+                m_pDoc->SetModifiedFlag();
+                m_pDoc->m_bNeedsCompile = 1;
+            }
+        }
+        if (r != LINK_DONE) {
             ShowMessageBox(this, Text(LinkWarning(dlg.m_nChoice, r)));
         }
     }

@@ -208,7 +208,7 @@ int GridStep(const CMelvoraDoc& doc) {
     return doc.m_nEntryLength == 3 ? 6 : doc.m_nEntryLength;
 }
 
-void DrawScore(QPainter& dc, const CMelvoraDoc& doc, const QSize& client) {
+void DrawScore(QPainter& dc, const CMelvoraDoc& doc, const QSize& client, bool bFingers) {
     const MeasureRec* m = doc.m_pCurMeasure;
     if (!m) {
         return;
@@ -219,6 +219,9 @@ void DrawScore(QPainter& dc, const CMelvoraDoc& doc, const QSize& client) {
     DrawStaffLines(dc, doc);
     for (const NoteRec* n = m->firstNote; n; n = n->next) {
         DrawNoteBar(dc, *n);
+        if (bFingers) {
+            DrawFingerDigit(dc, *n);
+        }
     }
     if (const MeasureRec* p = m->prev) {
         const int32_t plen = MeasureLength(p);
@@ -330,6 +333,34 @@ QRect DrawNoteBar(QPainter& dc, const NoteRec& note) {
     FillOutlined(dc, x1, y1, x2, y2, BarColour(note));
     DrawHatching(dc, note, x1, y1, x2, y2);
     return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
+}
+
+QRect DrawFingerDigit(QPainter& dc, const NoteRec& note) {
+    // Digits 1-5 in 3 x 5 pixels, one row a string.
+    static constexpr const char* kDigits[5][5] = {
+        {".#.", "##.", ".#.", ".#.", "###"}, {"##.", "..#", ".#.", "#..", "###"},
+        {"##.", "..#", ".#.", "..#", "##."}, {"#.#", "#.#", "###", "..#", "..#"},
+        {"###", "#..", "##.", "..#", "##."},
+    };
+    if (note.finger < 1 || note.finger > 5) {
+        return {};
+    }
+    const int xBar = g_nScoreLeft + note.onset;
+    // Inside the bar's outline with a pixel to spare on each side, else left of the bar.
+    const int x = note.length >= 7 ? xBar + 2 : xBar - 4;
+    const int y = g_nScoreTop + note.staffY + 1;
+    const QColor colour(note.selected != 0 ? 0xFFFFFFFF : 0xFF000000);
+    for (int row = 0; row < 5; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (kDigits[note.finger - 1][row][col] == '#') {
+                dc.fillRect(x + col, y + row, 1, 1, colour);
+            }
+        }
+    }
+    if (note.hand == 1) {
+        dc.fillRect(x, y + 6, 3, 1, colour);
+    }
+    return {x, y, 3, 7};
 }
 
 QRect DrawCarriedNoteBar(QPainter& dc, const NoteRec& note, int32_t plen) {

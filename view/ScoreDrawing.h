@@ -38,8 +38,9 @@ void ComputeScoreLayout(const CMelvoraDoc& doc, const QSize& client);
 
 // The whole score-edit paint of the current measure (without the measure-bar label): layout,
 // signatures, grid, staff lines, the measure's notes, the notes carried over from the previous
-// measure and the entry ruler. The background must already be erased.
-void DrawScore(QPainter& dc, const CMelvoraDoc& doc, const QSize& client);
+// measure and the entry ruler; with bFingers each note's finger digit too. The background must
+// already be erased.
+void DrawScore(QPainter& dc, const CMelvoraDoc& doc, const QSize& client, bool bFingers = false);
 
 // Clefs, key signature, time signature and the staff stubs left of the measure.
 void DrawSignatures(QPainter& dc, const CMelvoraDoc& doc);
@@ -52,6 +53,12 @@ void DrawStaffLines(QPainter& dc, const CMelvoraDoc& doc);
 
 // One note of the current measure. Returns the rectangle painted.
 QRect DrawNoteBar(QPainter& dc, const NoteRec& note);
+
+// The finger of a note of the current measure (1-5) as a small digit at the start of its bar,
+// or just before the bar when the bar is too short to hold it; a left-hand note's digit is
+// underlined. Black, which reads on every accidental colour (white on a picked note). Draws
+// nothing for a note without a finger. Returns the rectangle painted (empty when none).
+QRect DrawFingerDigit(QPainter& dc, const NoteRec& note);
 
 // The part of a note of the previous measure (of length plen) that sounds on into the current
 // measure. Returns the rectangle painted.

@@ -138,9 +138,9 @@ TEST_F(ShellTest, StartsWithBarsMenusAndANewSong) {
     for (QAction* a : frame.menuBar()->actions()) {
         titles << a->text();
     }
-    EXPECT_EQ(titles, QStringList({"ﾌｧｲﾙ(&F)", "表示(&V)", "ｻﾝﾌﾟﾙ(&S)", "運指(&G)", "練習(&P)",
-                                   "ﾂｰﾙ(&T)", "ﾍﾙﾌﾟ(&H)"}));
-    EXPECT_EQ(frame.menuBar()->actions()[2]->data().toInt(), cmd::ID_SAMPLE);
+    EXPECT_EQ(titles, QStringList({"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ｻﾝﾌﾟﾙ(&S)", "運指(&G)",
+                                   "練習(&P)", "ﾂｰﾙ(&T)", "ﾍﾙﾌﾟ(&H)"}));
+    EXPECT_EQ(frame.menuBar()->actions()[3]->data().toInt(), cmd::ID_SAMPLE);
     EXPECT_EQ(frame.Action(cmd::ID_FILE_OPEN)->text(), "開く(&O)...\tCtrl+O");
     EXPECT_EQ(frame.Action(cmd::ID_APP_EXIT)->text(), "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)");
 

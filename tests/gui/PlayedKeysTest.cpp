@@ -116,8 +116,8 @@ TEST_F(PlayedKeysTest, ComputerKeyboardChosenInTheDialogPlaysInBothDisplaysAndMa
     EXPECT_EQ(Sounded(), std::vector<int>({-60}));
     EXPECT_EQ(MarkColour(60), before);
 
-    // A black key, one octave up (Page Up).
-    Press(Qt::Key_PageUp);
+    // A black key, one octave up (".").
+    Press(Qt::Key_Period);
     Press(Qt::Key_2);
     EXPECT_EQ(Sounded(), std::vector<int>({73}));
     EXPECT_EQ(MarkColour(73), kRed);
