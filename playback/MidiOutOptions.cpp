@@ -19,14 +19,10 @@ MidiOutOptions g_commandLineOptions;
 
 const std::vector<MidiOutOptionInfo>& MidiOutOptionInfos() {
     static const std::vector<MidiOutOptionInfo> s_aInfos = {
-        {"list-midi-outputs", "",
-         "List the MIDI outputs (the embedded synthesizer and any MIDI ports) and exit."},
-        {"midi-out", "PORT",
-         "Play through PORT: \"synth\" (the embedded synthesizer, default), a port number or a "
-         "port name from --list-midi-outputs."},
-        {"soundfont", "PATH", "General MIDI SoundFont (.sf2/.sf3) for the embedded synthesizer."},
-        {"audio-file", "PATH",
-         "Write the embedded synthesizer's audio to the WAV file PATH instead of the sound card."},
+        {"list-midi-outputs", ""},
+        {"midi-out", "PORT"},
+        {"soundfont", "PATH"},
+        {"audio-file", "PATH"},
     };
     return s_aInfos;
 }
