@@ -104,7 +104,7 @@ check_package() {
     info="$(dpkg-deb --info "$deb")" || return 1
     contents="$(dpkg-deb --contents "$deb")" || return 1
     local field
-    for field in "Package: melvora" "Version: " "Architecture: " "Depends: .*libQt6Widgets" \
+    for field in "Package: melvora" "Version: " "Architecture: " "Depends: .*libqt6widgets6" \
         "Depends: .*libfluidsynth" "Depends: .*qt6-qpa-plugins" "Installed-Size: "; do
         grep -Eq "^ $field" <<<"$info" || { echo "package field missing: $field"; ok=1; }
     done
