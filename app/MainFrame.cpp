@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/MeasureBar.h"
 #include "document/MelvoraDoc.h"
+#include "settings/LanguageSettings.h"
 #include "settings/OutputDialog.h"
 #include "settings/OutputWatch.h"
 #include "settings/PracticeSettings.h"
@@ -10,6 +11,7 @@
 #include "ui/CommandIds.h"
 #include "ui/DialogTemplate.h"
 #include "ui/FileDialogs.h"
+#include "ui/ManualWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
 #include "view/EntryTools.h"
@@ -17,6 +19,7 @@
 #include "view/MelvoraView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -34,6 +37,7 @@
 #include <QWhatsThis>
 #include <QWindow>
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -130,6 +134,20 @@ void CMainFrame::CreateMenus() {
     statusBar->setCheckable(true);
     statusBar->setChecked(true);
     view->addAction(statusBar);
+    // The language for the next start: the remembered one is checked (this run's language
+    // may differ when --lang chose it).
+    QMenu* language = view->addMenu(Text(TextId::MenuViewLanguage));
+    auto* languages = new QActionGroup(language);
+    const Language remembered = LoadLanguageSetting();
+    for (const auto& [nId, textId, lang] :
+         {std::tuple{cmd::ID_LANGUAGE_JAPANESE, TextId::MenuLanguageJapanese, Language::Japanese},
+          std::tuple{cmd::ID_LANGUAGE_ENGLISH, TextId::MenuLanguageEnglish, Language::English}}) {
+        QAction* action = CreateAction(nId, Text(textId));
+        action->setCheckable(true);
+        action->setChecked(lang == remembered);
+        languages->addAction(action);
+        language->addAction(action);
+    }
 
     QAction* fingers = CreateAction(cmd::ID_VIEW_FINGERS, Text(TextId::MenuViewFingers));
     fingers->setCheckable(true);
@@ -174,6 +192,7 @@ void CMainFrame::CreateMenus() {
     tools->addAction(CreateAction(cmd::ID_SOUND_OUTPUT, Text(TextId::MenuToolsSoundOutput)));
 
     QMenu* help = bar->addMenu(Text(TextId::MenuHelp));
+    help->addAction(CreateAction(cmd::ID_HELP_MANUAL, Text(TextId::MenuHelpManual)));
     help->addAction(CreateAction(cmd::ID_HELP_FINDER, Text(TextId::MenuHelpFinder)));
     help->addSeparator();
     help->addAction(CreateAction(cmd::ID_APP_ABOUT, Text(TextId::MenuHelpAbout)));
@@ -597,10 +616,17 @@ void CMainFrame::OnCommand(int nId) {
     case cmd::ID_VIEW_STATUS_BAR:
         m_pStatusBar->setVisible(Action(nId)->isChecked());
         break;
+    case cmd::ID_LANGUAGE_JAPANESE:
+    case cmd::ID_LANGUAGE_ENGLISH:
+        OnChooseLanguage(nId == cmd::ID_LANGUAGE_ENGLISH ? Language::English : Language::Japanese);
+        break;
     case cmd::ID_CONTEXT_HELP:
         QWhatsThis::enterWhatsThisMode();
         break;
     case cmd::ID_HELP:
+    case cmd::ID_HELP_MANUAL:
+        ShowManual(this);
+        break;
     case cmd::ID_HELP_FINDER:
     case cmd::ID_HELP_INDEX:
         ShowHelp();
@@ -610,6 +636,16 @@ void CMainFrame::OnCommand(int nId) {
         break;
     }
     UpdateCommandUI();
+}
+
+void CMainFrame::OnChooseLanguage(Language language) {
+    const bool bChanged = language != LoadLanguageSetting();
+    SaveLanguageSetting(language);
+    // The windows keep their texts for this run: say when the choice takes effect.
+    if (bChanged) {
+        ShowMessageBox(this, Text(TextId::LanguageAtNextStart), QMessageBox::Information,
+                       QMessageBox::Ok);
+    }
 }
 
 void CMainFrame::ShowHelp() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/DocHost.h"
+#include "texts/Texts.h"
 #include "view/ViewFrame.h"
 
 #include <QHash>
@@ -77,6 +78,8 @@ private:
     bool CreateToolBars();
     void CreateStatusBar();
     void ShowHelp();
+    // View -> Language: remembers the language for the next start.
+    void OnChooseLanguage(Language language);
     void OnAbout();
     // Fills the missing fingers of the song and tells how many notes it fingered.
     void OnSuggestFingering();

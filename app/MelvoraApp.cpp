@@ -6,14 +6,15 @@
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
+#include "settings/LanguageSettings.h"
 #include "settings/SoundSettings.h"
+#include "texts/CommandLine.h"
 #include "ui/DialogTemplate.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
 #include "view/MelvoraView.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDateTime>
 #include <QFile>
 #include <QSocketNotifier>
@@ -25,6 +26,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -231,46 +235,74 @@ void QuitWhenShown(CMainFrame* pFrame) {
     pFrame->View()->installEventFilter(new CFirstPaintProbe(pFrame));
 }
 
-void ConfigureParser(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral("Melvora: piano practice program"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Song file to open."),
-                                 QStringLiteral("[FILE]"));
-    for (const MidiOutOptionInfo& info : MidiOutOptionInfos()) {
-        // Already taken out of the arguments; listed here for --help.
-        parser.addOption(QCommandLineOption(QString::fromUtf8(info.pszName),
-                                            QString::fromUtf8(info.pszDescription),
-                                            QString::fromUtf8(info.pszValueName)));
+// --lang LANG (or --lang=LANG) is taken out of the arguments, so that the other handlers never
+// see it. Returns false, with the value that is not a language, when it names none.
+bool TakeLanguageOption(int& argc, char** argv, std::optional<Language>& language,
+                        std::string& strBad) {
+    int nOut = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        std::optional<std::string_view> value;
+        if (arg == "--lang") {
+            value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
+        } else if (arg.starts_with("--lang=")) {
+            value = arg.substr(7);
+        } else {
+            argv[nOut++] = argv[i];
+            continue;
+        }
+        language = LanguageFromCode(*value);
+        if (!language) {
+            strBad = std::string(*value);
+            return false;
+        }
     }
-    // Handled before the parser (HandleSongCommandLine); listed here for --help.
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("export-midi"),
-        QStringLiteral("Write the song SONG as a Standard MIDI File OUT and exit: "
-                       "--export-midi SONG OUT.mid"),
-        QStringLiteral("SONG")));
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("render"),
-        QStringLiteral("Play the song SONG into the built-in synthesizer offline and write "
-                       "the audio to a WAV file, then exit: --render SONG OUT.wav"),
-        QStringLiteral("SONG")));
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("import"),
-        QStringLiteral("Import the score SCORE (MusicXML .musicxml/.xml/.mxl or a Standard MIDI "
-                       "File .mid) and write it as a song file, then exit: "
-                       "--import SCORE OUT.mvr"),
-        QStringLiteral("SCORE")));
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("suggest-fingering"),
-        QStringLiteral("Give every note without a finger a suggested finger and write the "
-                       "result, then exit: --suggest-fingering [--replace-all] IN OUT, where IN "
-                       "and OUT are both song files or both CSV note lists; --replace-all "
-                       "refingers every note"),
-        QStringLiteral("IN")));
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("quit-when-shown"),
-        QStringLiteral("Print the time at which the main window is shown, then quit "
-                       "(start-up time measurement).")));
+    argc = nOut;
+    argv[argc] = nullptr;
+    return true;
+}
+
+// The arguments left for the window: at most one song file, and options the table knows
+// (those of the MIDI output were read already; their values are skipped here). False, with the
+// message printed, when something is wrong.
+bool CheckWindowArguments(const QStringList& args, QString& strFile, bool& bQuitWhenShown) {
+    QStringList files;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--")) {
+            files += args.mid(i + 1);
+            break;
+        }
+        if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            files += arg;
+            continue;
+        }
+        const QString name = arg.mid(2).section(QLatin1Char('='), 0, 0);
+        const CommandLineOption* pOption = arg.startsWith(QLatin1String("--"))
+                                               ? FindCommandLineOption(name.toStdString())
+                                               : nullptr;
+        if (!pOption) {
+            std::cerr << "melvora: "
+                      << FormatText(TextId::CliUnknownOptionFormat, {arg.toStdString()}) << "\n";
+            return false;
+        }
+        if (pOption->pszValueName[0] != '\0' && !arg.contains(QLatin1Char('='))) {
+            if (++i >= args.size()) {
+                std::cerr << "melvora: "
+                          << FormatText(TextId::CliMissingValueFormat, {arg.toStdString()}) << "\n";
+                return false;
+            }
+        }
+        if (name == QLatin1String("quit-when-shown")) {
+            bQuitWhenShown = true;
+        }
+    }
+    if (files.size() > 1) {
+        std::cerr << "melvora: " << TextUtf8(TextId::CliOneSongOnly) << "\n";
+        return false;
+    }
+    strFile = files.isEmpty() ? QString() : files.first();
+    return true;
 }
 
 } // namespace
@@ -280,6 +312,36 @@ int MelvoraMain(int argc, char** argv) {
     // reports, keeping what was there: by default the signal would end the program at once,
     // with the edits not saved and the recording's header not brought up to date.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The per-user settings live under these names (~/.config/Melvora/Melvora.conf).
+    QCoreApplication::setOrganizationName(QStringLiteral("Melvora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Melvora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
+    // The language of every text, the command line's included: --lang for this run, else the
+    // one chosen in the settings (Japanese by default).
+    SetTextLanguage(LoadLanguageSetting());
+    std::optional<Language> language;
+    std::string strBadLanguage;
+    if (!TakeLanguageOption(argc, argv, language, strBadLanguage)) {
+        std::cerr << "melvora: " << FormatText(TextId::CliBadLanguageFormat, {strBadLanguage})
+                  << "\n";
+        return 2;
+    }
+    if (language) {
+        SetTextLanguage(*language);
+    }
+
+    // Help and version need no display: answer them before anything else is done.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all") {
+            std::cout << CommandLineHelp("melvora");
+            return 0;
+        }
+        if (arg == "-v" || arg == "--version") {
+            std::cout << "melvora " << MELVORA_VERSION << "\n";
+            return 0;
+        }
+    }
     // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
     if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;
@@ -289,45 +351,24 @@ int MelvoraMain(int argc, char** argv) {
         return nExit;
     }
 
-    // Help and version need no display: answer them before any window system is touched.
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
-            arg == "--version") {
-            QCoreApplication core(argc, argv);
-            QCoreApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
-            QCommandLineParser parser;
-            ConfigureParser(parser);
-            parser.process(core);
-            return 0;
-        }
-    }
-
     QApplication app(argc, argv);
-    // The per-user settings live under these names (~/.config/Melvora/Melvora.conf).
-    QApplication::setOrganizationName(QStringLiteral("Melvora"));
-    QApplication::setApplicationName(QStringLiteral("Melvora"));
-    QApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
-    InstallQtJapaneseTexts();
+    InstallQtTexts();
     // IPAGothic throughout the interface.
     QApplication::setFont(DialogFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("melvora"));
 
-    QCommandLineParser parser;
-    ConfigureParser(parser);
-    parser.process(app);
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        std::cerr << "melvora: only one song file can be opened\n";
+    QString strFile;
+    bool bQuitWhenShown = false;
+    if (!CheckWindowArguments(QApplication::arguments(), strFile, bQuitWhenShown)) {
         return 2;
     }
 
     CMelvoraApp theApp;
-    if (!theApp.InitInstance(files.isEmpty() ? QString() : files.first())) {
+    if (!theApp.InitInstance(strFile)) {
         return 1;
     }
-    if (parser.isSet(QStringLiteral("quit-when-shown"))) {
+    if (bQuitWhenShown) {
         QuitWhenShown(theApp.MainFrame());
     }
     const int nResult = QApplication::exec();

@@ -21,19 +21,8 @@ MidiOutOptions g_commandLineOptions;
 
 const std::vector<MidiOutOptionInfo>& MidiOutOptionInfos() {
     static const std::vector<MidiOutOptionInfo> s_aInfos = {
-        {"list-midi-outputs", "",
-         "List the MIDI outputs (the embedded synthesizer and any MIDI ports) and exit."},
-        {"midi-out", "PORT",
-         "Play through PORT: \"synth\" (the embedded synthesizer, default), a port number or a "
-         "port name from --list-midi-outputs."},
-        {"soundfont", "PATH", "General MIDI SoundFont (.sf2/.sf3) for the embedded synthesizer."},
-        {"audio-file", "PATH",
-         "Write the embedded synthesizer's audio to the WAV file PATH instead of the sound card."},
-        {"list-midi-inputs", "",
-         "List the inputs (the computer keyboard, none, and any MIDI input ports) and exit."},
-        {"midi-in", "PORT",
-         "Take the notes played from PORT: \"keyboard\" (the computer keyboard), \"none\", a "
-         "port number or a port name from --list-midi-inputs."},
+        {"list-midi-outputs", ""}, {"midi-out", "PORT"},     {"soundfont", "PATH"},
+        {"audio-file", "PATH"},    {"list-midi-inputs", ""}, {"midi-in", "PORT"},
     };
     return s_aInfos;
 }

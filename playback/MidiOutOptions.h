@@ -1,6 +1,6 @@
 // Choice of the MIDI output from the command line, and the factory that builds the output.
 //
-// Options (also shown by --help through MidiOutOptionInfos):
+// Options (their --help texts are in texts/CommandLine.h):
 //   --list-midi-outputs   print the available outputs and exit
 //   --midi-out PORT       "synth" (the embedded synthesizer, default), a port number or a name
 //   --soundfont PATH      SoundFont for the embedded synthesizer
@@ -35,12 +35,11 @@ struct MidiOutOptions {
     bool m_bEcho = true;                 // the learner's notes sound through the output
 };
 
-// One command-line option, for building --help (name without dashes; value name empty for a
+// One command-line option of the MIDI output (name without dashes; value name empty for a
 // switch).
 struct MidiOutOptionInfo {
     const char* pszName;
     const char* pszValueName;
-    const char* pszDescription;
 };
 const std::vector<MidiOutOptionInfo>& MidiOutOptionInfos();
 

@@ -31,7 +31,9 @@ constexpr int32_t kMaxMeasureNumber = 20000;
 } // namespace
 
 CMeasureRangeDialog::CMeasureRangeDialog(QWidget* parent)
-    : CTemplateDialog(parent, QString(), 145, 131, kMeasureRangeTemplate) {}
+    : CTemplateDialog(parent, QString(), 145, 131, kMeasureRangeTemplate) {
+    SetHelpSection(QStringLiteral("measures"));
+}
 
 void CMeasureRangeDialog::OnInitDialog() {
     struct ModeTexts {

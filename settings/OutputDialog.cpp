@@ -92,6 +92,7 @@ MidiPortLister COutputDialog::SetInputPortLister(MidiPortLister lister) {
 COutputDialog::COutputDialog(QWidget* parent, CMelvoraDoc& doc)
     : CTemplateDialog(parent, Text(TextId::OutputDialogCaption), 300, 193, kOutputTemplate),
       m_doc(doc), m_original(ProgramMidiOutOptions()) {
+    SetHelpSection(QStringLiteral("sound"));
     ControlAs<QLabel>(IDC_OUTPUT_LABEL)->setText(Text(TextId::OutputLabel));
     ControlAs<QLabel>(IDC_OUTPUT_LABEL)->setBuddy(Control(IDC_OUTPUT_LIST));
     ControlAs<QPushButton>(IDC_OUTPUT_REFRESH)->setText(Text(TextId::OutputRefresh));

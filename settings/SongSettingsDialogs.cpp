@@ -69,7 +69,9 @@ const TimeSignatureEntry g_aTimeSignatures[kTimeSignatureCount] = {
 // ---- clef --------------------------------------------------------------------------------------
 
 CClefDialog::CClefDialog(QWidget* parent)
-    : CTemplateDialog(parent, Text(TextId::ClefCaption), 115, 117, kClefTemplate) {}
+    : CTemplateDialog(parent, Text(TextId::ClefCaption), 115, 117, kClefTemplate) {
+    SetHelpSection(QStringLiteral("song-settings"));
+}
 
 void CClefDialog::OnInitDialog() {
     ControlAs<QGroupBox>(IDC_UPPER_CLEF_GROUP)->setTitle(Text(TextId::ClefUpperGroup));
@@ -91,7 +93,9 @@ void CClefDialog::DoDataExchange(CDataExchange& dx) {
 // ---- key signature ---------------------------------------------------------------------------
 
 CKeySignatureDialog::CKeySignatureDialog(QWidget* parent)
-    : CTemplateDialog(parent, Text(TextId::KeySignatureCaption), 145, 65, kKeySignatureTemplate) {}
+    : CTemplateDialog(parent, Text(TextId::KeySignatureCaption), 145, 65, kKeySignatureTemplate) {
+    SetHelpSection(QStringLiteral("song-settings"));
+}
 
 void CKeySignatureDialog::OnInitDialog() {
     auto* list = ControlAs<QComboBox>(IDC_KEY_LIST);
@@ -115,6 +119,7 @@ void CKeySignatureDialog::DoDataExchange(CDataExchange& dx) {
 
 CTimeSignatureDialog::CTimeSignatureDialog(QWidget* parent)
     : CTemplateDialog(parent, Text(TextId::TimeSignatureCaption), 131, 67, kTimeSignatureTemplate) {
+    SetHelpSection(QStringLiteral("song-settings"));
 }
 
 void CTimeSignatureDialog::OnInitDialog() {
@@ -134,7 +139,9 @@ void CTimeSignatureDialog::DoDataExchange(CDataExchange& dx) {
 // ---- tempo -----------------------------------------------------------------------------------
 
 CTempoDialog::CTempoDialog(QWidget* parent)
-    : CTemplateDialog(parent, Text(TextId::TempoCaption), 143, 49, kTempoTemplate) {}
+    : CTemplateDialog(parent, Text(TextId::TempoCaption), 143, 49, kTempoTemplate) {
+    SetHelpSection(QStringLiteral("song-settings"));
+}
 
 void CTempoDialog::OnInitDialog() {
     ControlAs<CUpDown>(IDC_TEMPO_SPIN)->SetRange(10, 500);
@@ -150,7 +157,9 @@ void CTempoDialog::DoDataExchange(CDataExchange& dx) {
 // ---- instrument ------------------------------------------------------------------------------
 
 CInstrumentDialog::CInstrumentDialog(QWidget* parent)
-    : CTemplateDialog(parent, Text(TextId::InstrumentCaption), 194, 133, kInstrumentTemplate) {}
+    : CTemplateDialog(parent, Text(TextId::InstrumentCaption), 194, 133, kInstrumentTemplate) {
+    SetHelpSection(QStringLiteral("song-settings"));
+}
 
 void CInstrumentDialog::OnInitDialog() {
     auto* list = ControlAs<QComboBox>(IDC_INSTRUMENT_LIST);

@@ -1,17 +1,16 @@
 #include "texts/Texts.h"
 
+#include "texts/TextTable.h"
+
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <iterator>
 
 namespace {
 
-struct TextEntry {
-    TextId id;
-    const char* utf8;
-};
-
-// Every display text, in the order of TextId. Menu item texts are the program's own and stay as
-// they are.
+// Every display text in Japanese, in the order of TextId. Menu item texts are the program's own
+// and stay as they are.
 constexpr TextEntry kTexts[] = {
     {TextId::AppName, "Melvora"},
     {TextId::MessageCaption, "Melvora"},
@@ -474,6 +473,57 @@ constexpr TextEntry kTexts[] = {
     {TextId::MenuGoToMeasure, "小節へ移動(&G)...\tCtrl+G"},
     {TextId::GoToMeasureCaption, "小節へ移動"},
     {TextId::GoToMeasureLabel, "小節:"},
+    {TextId::CliUsage, "使い方: %1 [オプション] [曲ファイル]"},
+    {TextId::CliDescription, "Melvora: 両手で弾くピアノ練習プログラム"},
+    {TextId::CliOptionsHeading, "オプション:"},
+    {TextId::CliArgumentsHeading, "引数:"},
+    {TextId::CliHelpFile, "開く曲ファイル (.mvr、.mvl)。"},
+    {TextId::CliHelpHelp, "このヘルプを表示して終了します。"},
+    {TextId::CliHelpVersion, "バージョンを表示して終了します。"},
+    {TextId::CliHelpLang,
+     "この実行の表示言語: ja (日本語) か en (英語)。ないときは設定で選んだ言語 (既定は日本語)。"},
+    {TextId::CliHelpListMidiOutputs,
+     "MIDI 出力 (内蔵シンセサイザーと MIDI ポート) を一覧表示して終了します。"},
+    {TextId::CliHelpMidiOut,
+     "PORT で演奏します: \"synth\" (内蔵シンセサイザー、既定)、--list-midi-outputs のポート番号か"
+     "ポート名 (名前の一部でもよく、大文字小文字は区別しません)。"},
+    {TextId::CliHelpSoundFont, "内蔵シンセサイザーの General MIDI サウンドフォント (.sf2/.sf3)。"},
+    {TextId::CliHelpAudioFile,
+     "内蔵シンセサイザーの音をサウンドカードではなく WAV ファイル PATH に書き出します。"},
+    {TextId::CliHelpListMidiInputs,
+     "入力 (コンピューターのキーボード、なし、MIDI 入力ポート) を一覧表示して終了します。"},
+    {TextId::CliHelpMidiIn,
+     "PORT から弾いた音を受け取ります: \"keyboard\" (コンピューターのキーボード)、\"none\"、"
+     "--list-midi-inputs のポート番号かポート名。"},
+    {TextId::CliHelpExportMidi,
+     "曲 SONG を標準 MIDI ファイル OUT に書き出して終了します: --export-midi SONG OUT.mid"},
+    {TextId::CliHelpRender,
+     "曲 SONG を内蔵シンセサイザーで演奏し、その音を WAV ファイルに書き出して"
+     "終了します: --render SONG OUT.wav"},
+    {TextId::CliHelpImport,
+     "楽譜 SCORE (MusicXML .musicxml/.xml/.mxl か標準 MIDI ファイル .mid) を読み込み、曲ファイルに"
+     "書き出して終了します: --import SCORE OUT.mvr"},
+    {TextId::CliHelpSuggestFingering,
+     "指番号のない音符に指番号を提案して書き出し、終了します: --suggest-fingering [--replace-all] "
+     "IN OUT。IN と OUT はどちらも曲ファイルか、どちらも CSV の音符表。--replace-all はすべての"
+     "音符の指番号を付け直します。"},
+    {TextId::CliHelpQuitWhenShown,
+     "メイン ウィンドウが表示された時刻を出力して終了します (起動時間の測定)。"},
+    {TextId::CliUnknownOptionFormat, "オプション %1 はありません。--help で一覧を表示します。"},
+    {TextId::CliMissingValueFormat, "オプション %1 には値が必要です。"},
+    {TextId::CliBadLanguageFormat, "言語 \"%1\" はありません。ja か en を指定してください。"},
+    {TextId::CliOneSongOnly, "開ける曲ファイルは 1 つだけです。"},
+    {TextId::MenuViewLanguage, "言語(&L)"},
+    {TextId::MenuLanguageJapanese, "日本語"},
+    {TextId::MenuLanguageEnglish, "English"},
+    {TextId::PromptViewLanguage, "画面の言語を選びます (次の起動から)"},
+    {TextId::LanguageAtNextStart,
+     "表示言語は次の起動から変わります。Melvora を終了して、もう一度起動してください。"},
+    {TextId::MenuHelpManual, "使い方(&M)..."},
+    {TextId::PromptHelpManual, "Melvora の使い方 (説明書) を表示"},
+    {TextId::TipHelpManual, "使い方"},
+    {TextId::ManualCaption, "Melvora の使い方"},
+    {TextId::ManualFile, "qrc:/manual/ja/index.html"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);
@@ -492,11 +542,62 @@ constexpr bool TableMatchesIds() {
 }
 static_assert(TableMatchesIds(), "every TextId needs its text, in the order of the enum");
 
+// The English texts by id (null where the English table lacks one), made on first use.
+const std::array<const char*, kTextCount>& EnglishById() {
+    static const std::array<const char*, kTextCount> s_aById = [] {
+        std::array<const char*, kTextCount> aById{};
+        for (const TextEntry& entry : EnglishTextTable()) {
+            const auto uIndex = static_cast<size_t>(entry.id);
+            if (uIndex < kTextCount && entry.utf8 != nullptr && entry.utf8[0] != '\0') {
+                aById[uIndex] = entry.utf8;
+            }
+        }
+        return aById;
+    }();
+    return s_aById;
+}
+
+std::atomic<Language> g_language{Language::Japanese};
+
 } // namespace
+
+void SetTextLanguage(Language language) {
+    g_language.store(language, std::memory_order_relaxed);
+}
+
+Language TextLanguage() {
+    return g_language.load(std::memory_order_relaxed);
+}
+
+const char* LanguageCode(Language language) {
+    return language == Language::English ? "en" : "ja";
+}
+
+std::optional<Language> LanguageFromCode(std::string_view code) {
+    if (code == "ja") {
+        return Language::Japanese;
+    }
+    if (code == "en") {
+        return Language::English;
+    }
+    return std::nullopt;
+}
+
+const char* TextUtf8In(Language language, TextId id) {
+    const auto uIndex = static_cast<size_t>(id);
+    if (uIndex >= kTextCount) {
+        return nullptr;
+    }
+    return language == Language::English ? EnglishById()[uIndex] : kTexts[uIndex].utf8;
+}
 
 const char* TextUtf8(TextId id) {
     const auto uIndex = static_cast<size_t>(id);
-    return uIndex < kTextCount ? kTexts[uIndex].utf8 : "";
+    if (uIndex >= kTextCount) {
+        return "";
+    }
+    const char* pszText = TextUtf8In(TextLanguage(), id);
+    return pszText != nullptr ? pszText : kTexts[uIndex].utf8;
 }
 
 std::string FormatUtf8(std::string_view pattern, std::initializer_list<std::string_view> args) {

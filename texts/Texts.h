@@ -1,10 +1,12 @@
-// The program's Japanese display texts, kept in one store for every part of the program: the
-// core uses the UTF-8 texts directly, the windows through the QString wrapper in app/Texts.h.
-// Texts with place markers (%1, %2...) are completed with FormatText, or in the windows with
-// QString::arg.
+// The program's display texts, kept in one store for every part of the program: the core uses
+// the UTF-8 texts directly, the windows through the QString wrapper in ui/Texts.h. Every text
+// exists in Japanese (the default language) and in English, one table per language with the
+// same ids. Texts with place markers (%1, %2...) are completed with FormatText, or in the
+// windows with QString::arg.
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -408,18 +410,72 @@ enum class TextId {
     MenuGoToMeasure,
     GoToMeasureCaption,
     GoToMeasureLabel,
+    // Command line: help, version and language
+    CliUsage,
+    CliDescription,
+    CliOptionsHeading,
+    CliArgumentsHeading,
+    CliHelpFile,
+    CliHelpHelp,
+    CliHelpVersion,
+    CliHelpLang,
+    CliHelpListMidiOutputs,
+    CliHelpMidiOut,
+    CliHelpSoundFont,
+    CliHelpAudioFile,
+    CliHelpListMidiInputs,
+    CliHelpMidiIn,
+    CliHelpExportMidi,
+    CliHelpRender,
+    CliHelpImport,
+    CliHelpSuggestFingering,
+    CliHelpQuitWhenShown,
+    CliUnknownOptionFormat,
+    CliMissingValueFormat,
+    CliBadLanguageFormat,
+    CliOneSongOnly,
+    // View -> Language
+    MenuViewLanguage,
+    MenuLanguageJapanese,
+    MenuLanguageEnglish,
+    PromptViewLanguage,
+    LanguageAtNextStart,
+    // Help -> Manual
+    MenuHelpManual,
+    PromptHelpManual,
+    TipHelpManual,
+    ManualCaption,
+    ManualFile,
     Count_
 };
 
-// The UTF-8 text with the given id (never null).
+// The languages of the interface. Japanese is the default, whatever the system's locale.
+enum class Language { Japanese, English };
+
+// The language every text is looked up in from now on (chosen once, at the start).
+void SetTextLanguage(Language language);
+Language TextLanguage();
+
+// "ja" or "en", as the command line and the settings write it.
+const char* LanguageCode(Language language);
+// The language of a code ("ja", "en"); nothing for any other text.
+std::optional<Language> LanguageFromCode(std::string_view code);
+
+// The UTF-8 text with the given id in the current language (never null). A text the English
+// table lacks is shown in Japanese.
 const char* TextUtf8(TextId id);
+
+// The text of one language's own table; null when that table lacks the id.
+const char* TextUtf8In(Language language, TextId id);
 
 // The pattern with each place marker %1..%9 replaced by the argument of that number, in one
 // pass (markers inside the arguments stay as they are). A marker without an argument stays.
 std::string FormatUtf8(std::string_view pattern, std::initializer_list<std::string_view> args);
 
-// The Japanese name of General MIDI program nProgram (0-127); empty for any other number.
+// The name of General MIDI program nProgram (0-127) in the current language; empty for any
+// other number.
 const char* GmProgramNameUtf8(int nProgram);
+const char* GmProgramNameUtf8In(Language language, int nProgram);
 
 // The text with the given id, its place markers replaced by the arguments.
 std::string FormatText(TextId id, std::initializer_list<std::string_view> args);

@@ -4,6 +4,7 @@
 #   bash tools/dev.sh test         install what is missing, build and run every test
 #                                  (Release, AddressSanitizer+UBSan, ThreadSanitizer for the
 #                                  sequencer, the MIDI output and the GUI playing on real threads)
+#                                  and build and check the Debian package
 #   bash tools/dev.sh fuzz [SECONDS] build the libFuzzer targets with clang and run each for
 #                                  SECONDS (default 60); new crashes land in build/fuzz/artifacts
 #   bash tools/dev.sh setup        only install the Debian packages
@@ -89,6 +90,45 @@ run_ctest() {
     return $rc
 }
 
+# check_package DIR: builds the Debian package in the build tree DIR and checks what it holds:
+# its fields, its dependencies (found by dpkg-shlibdeps), the files a desktop needs, the AppStream
+# metainfo (appstreamcli, when installed) and, when lintian is installed, that it finds no error.
+check_package() {
+    local dir="$1"
+    build "$dir" --target package >/dev/null || return 1
+    local deb
+    deb="$(ls -t "$dir"/melvora_*.deb 2>/dev/null | head -n 1)"
+    [ -n "$deb" ] || { echo "no melvora_*.deb in $dir"; return 1; }
+    echo "$(basename "$deb")"
+    local info contents ok=0
+    info="$(dpkg-deb --info "$deb")" || return 1
+    contents="$(dpkg-deb --contents "$deb")" || return 1
+    local field
+    for field in "Package: melvora" "Version: " "Architecture: " "Depends: .*libqt6widgets6" \
+        "Depends: .*libfluidsynth" "Depends: .*qt6-qpa-plugins" "Installed-Size: "; do
+        grep -Eq "^ $field" <<<"$info" || { echo "package field missing: $field"; ok=1; }
+    done
+    local file
+    for file in ./usr/bin/melvora ./usr/share/applications/melvora.desktop \
+        ./usr/share/mime/packages/melvora.xml ./usr/share/metainfo/org.melvora.Melvora.metainfo.xml \
+        ./usr/share/man/man1/melvora.1.gz ./usr/share/doc/melvora/copyright \
+        ./usr/share/icons/hicolor/48x48/apps/melvora.png \
+        ./usr/share/icons/hicolor/256x256/apps/melvora.png; do
+        grep -q " $file\$" <<<"$contents" || { echo "package file missing: $file"; ok=1; }
+    done
+    if command -v appstreamcli >/dev/null 2>&1; then
+        appstreamcli validate --no-net "$dir/org.melvora.Melvora.metainfo.xml" >/dev/null || {
+            appstreamcli validate --no-net "$dir/org.melvora.Melvora.metainfo.xml"
+            ok=1
+        }
+    fi
+    if command -v lintian >/dev/null 2>&1; then
+        # Errors fail the check; warnings are shown.
+        lintian --fail-on error "$deb" || ok=1
+    fi
+    return $ok
+}
+
 cmd_test() {
     setup
     export QT_QPA_PLATFORM=offscreen
@@ -124,7 +164,15 @@ cmd_test() {
     TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
         run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut|PlaybackThreads)' || status=1
 
-    # One closing line over the three runs.
+    echo "== Debian package"
+    if check_package "$root/build/release-tests"; then
+        passed_total=$((passed_total + 1))
+    else
+        failed_total=$((failed_total + 1))
+        status=1
+    fi
+
+    # One closing line over the three runs and the checks.
     echo "all runs: $passed_total passed, $failed_total failed"
     return $status
 }

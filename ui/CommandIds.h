@@ -61,6 +61,11 @@ constexpr int ID_SOUND_OUTPUT = 32912;
 
 // Fill the missing fingers of the whole song (the fingering menu).
 constexpr int ID_SUGGEST_FINGERING = 32913;
+// Choose the interface language for the next start (View -> Language).
+constexpr int ID_LANGUAGE_JAPANESE = 32914;
+constexpr int ID_LANGUAGE_ENGLISH = 32915;
+// Open the manual (Help -> Manual).
+constexpr int ID_HELP_MANUAL = 32916;
 
 // Show each note's finger in the score (a check item of the view menu).
 constexpr int ID_VIEW_FINGERS = 32930;

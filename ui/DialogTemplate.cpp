@@ -1,5 +1,6 @@
 #include "ui/DialogTemplate.h"
 
+#include "ui/ManualWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
 
@@ -14,9 +15,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 QFont DialogFont() {
     QFont font(QStringLiteral("IPAGothic"));
@@ -165,6 +169,167 @@ QWidget* FindControl(const QWidget* parent, int id) {
 
 // ---- CUpDown ------------------------------------------------------------------------------
 
+namespace {
+
+// The text of a control as it is shown (mnemonic markers taken out), or null when the control
+// shows no text to measure.
+std::optional<QString> ShownText(const QWidget* control) {
+    QString text;
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->textFormat() == Qt::RichText || label->text().isEmpty()) {
+            return std::nullopt;
+        }
+        text = label->text();
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        if (qobject_cast<const QToolButton*>(control)) {
+            return std::nullopt;
+        }
+        text = button->text();
+    } else if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+        text = group->title();
+    } else {
+        return std::nullopt;
+    }
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// The width the control needs to show its text on one line (each line of a text that has
+// line breaks), beside the button's frame, indicator or the group box's title margins.
+int WidthNeeded(const QWidget* control, const QString& text) {
+    const QFontMetrics fm(control->font());
+    int nText = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        nText = std::max(nText, fm.horizontalAdvance(line));
+    }
+    const QStyle* style = control->style();
+    if (qobject_cast<const QCheckBox*>(control)) {
+        return nText + style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control) +
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control);
+    }
+    if (qobject_cast<const QRadioButton*>(control)) {
+        return nText + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control) +
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control);
+    }
+    if (qobject_cast<const QPushButton*>(control)) {
+        // The text is drawn inside the button's frame.
+        return nText + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, control) + 2;
+    }
+    if (qobject_cast<const QGroupBox*>(control)) {
+        return nText + 2 * fm.averageCharWidth();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return nText + 2 * label->margin() + 2 * label->frameWidth();
+    }
+    return nText;
+}
+
+// Whether a label's text shows whole at its present size (wrapped where it wraps).
+bool LabelFits(const QLabel* label, const QString& text) {
+    const int nHeight = label->contentsRect().height();
+    if (label->wordWrap()) {
+        return label->heightForWidth(label->width()) <= std::max(nHeight, label->height());
+    }
+    const QFontMetrics fm(label->font());
+    const auto nLines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+    return WidthNeeded(label, text) <= label->width() &&
+           (nLines - 1) * fm.lineSpacing() + fm.height() <= std::max(nHeight, fm.height());
+}
+
+bool Fits(const QWidget* control, const QString& text) {
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return LabelFits(label, text);
+    }
+    return WidthNeeded(control, text) <= control->width();
+}
+
+QList<QWidget*> TextControls(const QWidget* parent) {
+    QList<QWidget*> controls;
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && ShownText(child)) {
+            controls.append(child);
+        }
+    }
+    return controls;
+}
+
+} // namespace
+
+QStringList ClippedControls(const QWidget* parent) {
+    QStringList clipped;
+    for (const QWidget* control : TextControls(parent)) {
+        const QString text = *ShownText(control);
+        if (!control->isHidden() && !Fits(control, text)) {
+            clipped.append(control->objectName() + QStringLiteral(": ") + text);
+        }
+    }
+    return clipped;
+}
+
+namespace {
+
+// How much wider the tightest control must be for its text to fit (1 when every text fits).
+// A label two or more lines high first wraps its text between words.
+double WidthFactorNeeded(QWidget* parent) {
+    double dFactor = 1.0;
+    for (QWidget* control : TextControls(parent)) {
+        const QString text = *ShownText(control);
+        if (Fits(control, text)) {
+            continue;
+        }
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label && !label->wordWrap() && !text.contains(QLatin1Char('\n')) &&
+            label->height() >= 2 * QFontMetrics(label->font()).lineSpacing()) {
+            label->setWordWrap(true);
+            if (LabelFits(label, text)) {
+                continue;
+            }
+        }
+        const double dNeeded = label && label->wordWrap()
+                                   ? static_cast<double>(label->width()) *
+                                         label->heightForWidth(label->width()) /
+                                         std::max(1, label->height())
+                                   : WidthNeeded(control, text);
+        dFactor = std::max(dFactor, dNeeded / std::max(1, control->width()));
+    }
+    return dFactor;
+}
+
+} // namespace
+
+void FitControlsToTexts(QWidget* parent) {
+    if (TextLanguage() == Language::Japanese) {
+        return;
+    }
+    // Wrapped text does not shrink in proportion to its width: a few rounds settle it.
+    for (int nRound = 0; nRound < 4; ++nRound) {
+        const double dFactor = WidthFactorNeeded(parent);
+        if (dFactor <= 1.0) {
+            return;
+        }
+        const auto scale = [dFactor](int x) { return static_cast<int>(std::ceil(x * dFactor)); };
+        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow()) {
+                continue;
+            }
+            const QRect r = child->geometry();
+            const int nLeft = scale(r.left());
+            child->setGeometry(nLeft, r.top(), scale(r.left() + r.width()) - nLeft, r.height());
+        }
+        const int nWidth = scale(parent->width());
+        if (parent->minimumWidth() == parent->maximumWidth()) {
+            parent->setFixedWidth(nWidth);
+        } else {
+            parent->resize(nWidth, parent->height());
+        }
+    }
+}
+
 CUpDown::CUpDown(QWidget* parent, QLineEdit* buddy, bool wrap)
     : QWidget(parent), m_pBuddy(buddy), m_bWrap(wrap) {
     m_pUp = new QToolButton(this);
@@ -267,10 +432,20 @@ CTemplateDialog::CTemplateDialog(QWidget* parent, const QString& caption, int wi
 int CTemplateDialog::DoModal() {
     OnInitDialog();
     UpdateData(false);
+    // Texts of another language than the one the layout was made for get the room they need.
+    FitControlsToTexts(this);
     if (ModalHookRef()) {
         return ModalHookRef()(*this);
     }
     return exec();
+}
+
+void CTemplateDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::HelpContents)) {
+        ShowManual(this, m_strHelpSection);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CTemplateDialog::SetControlText(int id, const QString& text) {

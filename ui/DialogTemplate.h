@@ -74,6 +74,17 @@ QList<QWidget*> PlaceControls(QWidget* parent, std::span<const ControlSpec> cont
 // The control with the given id among the children of parent, or null.
 QWidget* FindControl(const QWidget* parent, int id);
 
+// The controls among the children of parent (labels, buttons, check boxes, radio buttons and
+// group-box titles) whose text does not show whole in its rectangle, measured in the control's
+// font, each as "id: text". Empty when every text fits.
+QStringList ClippedControls(const QWidget* parent);
+
+// Makes every text of parent's controls fit: a label with room for more lines wraps its text,
+// and when a text is still too wide the whole layout is stretched sideways (every control's
+// left edge and width, and parent's width) by the factor the tightest control needs. The
+// Japanese layout is made for its texts and is never changed: this applies to other languages.
+void FitControlsToTexts(QWidget* parent);
+
 // Up-down arrows attached to an edit field: step its integer by one within a range, wrapping at
 // the ends when asked. The edit may hold any text; out-of-range values stay visible so that the
 // dialog's check can report them.
@@ -131,13 +142,20 @@ public:
     // OK: validates and closes when the data is good; returns true when the dialog accepted.
     bool TryAccept();
 
+    // The section of the manual that the Help key (F1) opens (an anchor of the manual; empty:
+    // its beginning).
+    void SetHelpSection(const QString& section) { m_strHelpSection = section; }
+    const QString& HelpSection() const { return m_strHelpSection; }
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     virtual void OnInitDialog() {}
     virtual void DoDataExchange(CDataExchange& dx) { (void)dx; }
     void accept() override;
 
 private:
     QSize m_sizeBase;
+    QString m_strHelpSection;
 };
 
 class CDataExchange {

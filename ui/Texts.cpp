@@ -6,15 +6,17 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <array>
+#include <optional>
 
 namespace {
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);
 
-// The display texts as Qt strings, made once from the text store.
+// The display texts as Qt strings, made once from the text store (again only when the
+// language has changed, which the program does only before its first window).
 struct QtTextStore {
     std::array<QString, kTextCount> texts;
-    bool bPrepared = false;
+    std::optional<Language> prepared;
 };
 
 QtTextStore& Store() {
@@ -71,6 +73,9 @@ constexpr CommandTexts kCommandTexts[] = {
     {cmd::ID_LEN_SIXTEENTH, TextId::PromptLenSixteenth, TextId::TipLenSixteenth},
     {cmd::ID_LEN_THIRTY_SECOND, TextId::PromptLenThirtySecond, TextId::TipLenThirtySecond},
     {cmd::ID_TRIPLET, TextId::PromptTriplet, TextId::TipTriplet},
+    {cmd::ID_LANGUAGE_JAPANESE, TextId::PromptViewLanguage, TextId::MenuLanguageJapanese},
+    {cmd::ID_LANGUAGE_ENGLISH, TextId::PromptViewLanguage, TextId::MenuLanguageEnglish},
+    {cmd::ID_HELP_MANUAL, TextId::PromptHelpManual, TextId::TipHelpManual},
 };
 
 const CommandTexts* FindCommand(int id) {
@@ -86,13 +91,14 @@ const CommandTexts* FindCommand(int id) {
 
 void PrepareTexts() {
     QtTextStore& store = Store();
-    if (store.bPrepared) {
+    const Language language = TextLanguage();
+    if (store.prepared == language) {
         return;
     }
     for (size_t i = 0; i < kTextCount; ++i) {
         store.texts[i] = QString::fromUtf8(TextUtf8(static_cast<TextId>(i)));
     }
-    store.bPrepared = true;
+    store.prepared = language;
 }
 
 const QString& Text(TextId id) {
@@ -110,9 +116,14 @@ QString CommandTip(int commandId) {
     return t ? Text(t->tip) : QString();
 }
 
-bool InstallQtJapaneseTexts() {
+bool InstallQtTexts() {
     // One translator for the program's life; installing it twice is harmless.
     static QTranslator translator;
+    // Qt's own texts are English: only Japanese needs the translation.
+    if (TextLanguage() != Language::Japanese) {
+        QCoreApplication::removeTranslator(&translator);
+        return true;
+    }
     static const bool bLoaded = translator.load(QStringLiteral("qtbase_ja"),
                                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     return bLoaded && QCoreApplication::installTranslator(&translator);

@@ -1,6 +1,6 @@
-// The display texts for the windows: the program's one text store (song/Texts.h) as QStrings.
-// The QStrings are made once (when the view window is created, or on first use) and every text
-// is looked up by its id.
+// The display texts for the windows: the program's one text store (texts/Texts.h) as QStrings,
+// in the language chosen at the start. The QStrings are made once (when the view window is
+// created, or on first use) and every text is looked up by its id.
 #pragma once
 
 #include "texts/Texts.h"
@@ -20,6 +20,6 @@ QString CommandPrompt(int commandId);
 QString CommandTip(int commandId);
 
 // Puts Qt's own interface texts (the buttons of message boxes, the file dialog, edit menus) in
-// Japanese, from the Qt translations installed with the system, so they match the program's
-// texts. False when the translations are not installed (Qt's English texts stay).
-bool InstallQtJapaneseTexts();
+// the program's language: for Japanese from the Qt translations installed with the system.
+// False when those are not installed (Qt's English texts stay).
+bool InstallQtTexts();

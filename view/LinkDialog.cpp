@@ -22,7 +22,9 @@ constexpr ControlSpec kLinkTemplate[] = {
 
 CLinkDialog::CLinkDialog(QWidget* parent, QPoint ptScreen)
     : CTemplateDialog(parent, Text(TextId::LinkDialogCaption), 165, 89, kLinkTemplate),
-      m_ptScreen(ptScreen) {}
+      m_ptScreen(ptScreen) {
+    SetHelpSection(QStringLiteral("links"));
+}
 
 void CLinkDialog::OnInitDialog() {
     SetControlText(IDC_LINK_GROUP, Text(TextId::LinkGroup));

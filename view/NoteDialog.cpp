@@ -35,7 +35,9 @@ constexpr ControlSpec kNoteTemplate[] = {
 
 CNoteDialog::CNoteDialog(QWidget* parent, QPoint ptScreen)
     : CTemplateDialog(parent, Text(TextId::NoteDialogCaption), 107, 149, kNoteTemplate),
-      m_ptScreen(ptScreen) {}
+      m_ptScreen(ptScreen) {
+    SetHelpSection(QStringLiteral("note-dialog"));
+}
 
 void CNoteDialog::OnInitDialog() {
     const struct {

@@ -23,7 +23,9 @@ constexpr ControlSpec kPlayRangeTemplate[] = {
 } // namespace
 
 CPlayRangeDialog::CPlayRangeDialog(QWidget* parent)
-    : CTemplateDialog(parent, Text(TextId::PlayRangeCaption), 146, 93, kPlayRangeTemplate) {}
+    : CTemplateDialog(parent, Text(TextId::PlayRangeCaption), 146, 93, kPlayRangeTemplate) {
+    SetHelpSection(QStringLiteral("playing"));
+}
 
 void CPlayRangeDialog::OnInitDialog() {
     ControlAs<QLabel>(IDC_FIRST_LABEL)->setText(Text(TextId::PlayRangeFirstLabel));

@@ -2,6 +2,7 @@
 
 #include "playback/Playlist.h"
 #include "ui/DialogTemplate.h"
+#include "ui/ManualWindow.h"
 #include "ui/Texts.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -123,6 +125,8 @@ CPlaylistDialog::CPlaylistDialog(QWidget* parent) : QDialog(parent) {
         }
     }
 
+    // Texts of another language than the panel's layout was made for get the room they need.
+    FitControlsToTexts(m_pPanel);
     auto* folderRow = new QHBoxLayout;
     auto* folderLabel = new QLabel(Text(TextId::PlaylistFolderLabel), this);
     folderRow->addWidget(folderLabel);
@@ -133,6 +137,14 @@ CPlaylistDialog::CPlaylistDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_pBrowser, 1);
     layout->addWidget(m_pPanel, 0, Qt::AlignLeft);
     SetFolder(QDir::currentPath());
+}
+
+void CPlaylistDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::HelpContents)) {
+        ShowManual(this, QStringLiteral("play-lists"));
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QWidget* CPlaylistDialog::Control(int nId) const {

@@ -55,6 +55,10 @@ public:
     QWidget* Control(int nId) const;
     std::vector<std::string> Lines() const;
 
+protected:
+    // The Help key (F1) opens the manual at the play lists.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void OnActivated(const QModelIndex& index);
 

@@ -1,8 +1,12 @@
-// The text store's place markers: filled in one pass, in the order of their numbers.
+// The text store: place markers filled in one pass, the English table beside the Japanese, and
+// the command line's help made from the option table.
 #include "texts/Texts.h"
+#include "texts/CommandLine.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 TEST(Texts, FormatFillsPlaceMarkersInOnePass) {
@@ -29,4 +33,102 @@ TEST(Texts, FormatTextUsesTheStoredText) {
     EXPECT_EQ(FormatText(TextId::MidiPortOpenFailedFormat, {"Port %1", "busy"}),
               "MIDI ポート \"Port %1\" を開けません: busy");
     EXPECT_STREQ(TextUtf8(TextId::MeasureLabelFormat), "%1 小節");
+}
+
+namespace {
+
+// The place markers of a text (%1..%9), sorted, so that two texts can be compared whatever
+// order their language puts the markers in.
+std::multiset<char> Markers(std::string_view text) {
+    std::multiset<char> markers;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            markers.insert(text[i + 1]);
+        }
+    }
+    return markers;
+}
+
+// Restores the default language when a test that changes it ends.
+struct LanguageGuard {
+    ~LanguageGuard() { SetTextLanguage(Language::Japanese); }
+};
+
+} // namespace
+
+// Every Japanese text has its English text, with the same place markers and the same
+// accelerator key after a tab. The failure names each id that lacks one, by its number and its
+// Japanese text, so that texts added in Japanese are easy to find and translate.
+TEST(Texts, EnglishTableIsCompleteWithTheSameMarkers) {
+    std::string strMissing;
+    std::string strDiffering;
+    for (size_t i = 0; i < static_cast<size_t>(TextId::Count_); ++i) {
+        const auto id = static_cast<TextId>(i);
+        const std::string_view ja = TextUtf8In(Language::Japanese, id);
+        const char* pszEnglish = TextUtf8In(Language::English, id);
+        if (pszEnglish == nullptr) {
+            strMissing += "  TextId " + std::to_string(i) + ": " + std::string(ja) + "\n";
+            continue;
+        }
+        const std::string_view en = pszEnglish;
+        const auto accelerator = [](std::string_view text) {
+            const size_t uTab = text.find('\t');
+            return uTab == std::string_view::npos ? std::string_view() : text.substr(uTab);
+        };
+        if (Markers(ja) != Markers(en) || accelerator(ja) != accelerator(en)) {
+            strDiffering += "  TextId " + std::to_string(i) + ": " + std::string(ja) + " / " +
+                            std::string(en) + "\n";
+        }
+    }
+    EXPECT_EQ(strMissing, "") << "texts without English:\n" << strMissing;
+    EXPECT_EQ(strDiffering, "") << "English texts whose place markers differ:\n" << strDiffering;
+}
+
+TEST(Texts, LanguageChoosesTheTableAndGmNames) {
+    LanguageGuard guard;
+    EXPECT_EQ(LanguageFromCode("en"), Language::English);
+    EXPECT_EQ(LanguageFromCode("ja"), Language::Japanese);
+    EXPECT_EQ(LanguageFromCode("EN"), std::nullopt);
+    EXPECT_EQ(LanguageFromCode(""), std::nullopt);
+
+    SetTextLanguage(Language::English);
+    EXPECT_EQ(FormatText(TextId::MeasureLabelFormat, {"3"}), "Bar 3");
+    EXPECT_STREQ(GmProgramNameUtf8(0), "Acoustic Grand Piano");
+    EXPECT_STREQ(GmProgramNameUtf8(127), "Gunshot");
+    SetTextLanguage(Language::Japanese);
+    EXPECT_EQ(FormatText(TextId::MeasureLabelFormat, {"3"}), "3 小節");
+    EXPECT_STREQ(GmProgramNameUtf8(0), "アコースティック・グランド・ピアノ");
+    EXPECT_STREQ(GmProgramNameUtf8(128), "");
+}
+
+// --help lists every option in the current language, each line within a terminal's 79
+// columns (a Japanese character taking two), broken between words in English.
+TEST(Texts, CommandLineHelpFollowsTheLanguageAndFitsATerminal) {
+    LanguageGuard guard;
+    for (const Language language : {Language::Japanese, Language::English}) {
+        SetTextLanguage(language);
+        const std::string strHelp = CommandLineHelp("melvora");
+        EXPECT_EQ(strHelp.rfind(FormatText(TextId::CliUsage, {"melvora"}), 0), 0u);
+        for (const CommandLineOption& option : CommandLineOptions()) {
+            EXPECT_NE(strHelp.find(std::string("--") + option.pszName), std::string::npos)
+                << option.pszName;
+        }
+        std::istringstream lines(strHelp);
+        for (std::string strLine; std::getline(lines, strLine);) {
+            size_t uColumns = 0;
+            for (size_t i = 0; i < strLine.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(strLine[i]);
+                uColumns += (byte & 0xC0) == 0x80 ? 0 : (byte < 0x80 ? 1 : 2);
+            }
+            EXPECT_LE(uColumns, 79u) << strLine;
+        }
+    }
+    SetTextLanguage(Language::English);
+    const std::string strHelp = CommandLineHelp("melvora");
+    EXPECT_NE(strHelp.find("  --lang LANG               The interface language for this run: "
+                           "ja (Japanese)\n                            or en (English)."),
+              std::string::npos)
+        << strHelp;
+    EXPECT_EQ(FindCommandLineOption("midi-out")->help, TextId::CliHelpMidiOut);
+    EXPECT_EQ(FindCommandLineOption("no-such-option"), nullptr);
 }

@@ -179,7 +179,7 @@ TEST_F(ShellTest, AboutBoxNamesTheProgramAndItsVersion) {
 // The buttons Qt draws itself speak the program's language: a question whose text says
 // "choose いいえ" must not offer a button labelled "No".
 TEST(DialogTemplate, MessageBoxButtonsAreJapanese) {
-    ASSERT_TRUE(InstallQtJapaneseTexts());
+    ASSERT_TRUE(InstallQtTexts());
     QMessageBox box(QMessageBox::Question, QString(), QStringLiteral("?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("はい")))
