@@ -76,8 +76,9 @@ private:
     void CreateStatusBar();
     void ShowHelp();
     void OnAbout();
-    // Fills the missing fingers of the song and tells how many notes it fingered.
-    void OnSuggestFingering();
+    // Fills the missing fingers of the song (bReplaceAll: fingers every note anew) and tells how
+    // many notes it fingered.
+    void OnSuggestFingering(bool bReplaceAll);
     void ApplyFrameGeometry();
     bool FitPlacedFrame();
 

@@ -38,12 +38,12 @@ int DeleteNote(CMelvoraDoc& doc, NoteRec* pNote) {
     return 0;
 }
 
-int SuggestDocFingering(CMelvoraDoc& doc) {
+int SuggestDocFingering(CMelvoraDoc& doc, bool bReplaceAll) {
     // The tempo that plays (the sequencer's) tells which notes are quick and which rests long.
     if (doc.m_pPlayer) {
         doc.m_song.m_nTempo = doc.m_pPlayer->m_nTempo.load();
     }
-    const int nFingered = SuggestSongFingering(doc.m_song);
+    const int nFingered = SuggestSongFingering(doc.m_song, bReplaceAll);
     if (nFingered > 0) {
         MarkChanged(doc);
         if (IDocHost* pHost = doc.GetHost()) {

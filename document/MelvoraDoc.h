@@ -119,6 +119,6 @@ int DerivePitches(CMelvoraDoc& doc);
 int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
 // Gives every note of the song without a finger a suggested one, keeping the fingers set;
 // marks the document changed and repaints when it fingered a note. Returns how many it fingered.
-int SuggestDocFingering(CMelvoraDoc& doc);
+int SuggestDocFingering(CMelvoraDoc& doc, bool bReplaceAll = false);
 // Compiles the song into the document's sequencer (which must be stopped). Returns 0.
 int Compile(CMelvoraDoc& doc);

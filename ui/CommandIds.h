@@ -59,6 +59,8 @@ constexpr int ID_SOUND_OUTPUT = 32912;
 
 // Fill the missing fingers of the whole song (the fingering menu).
 constexpr int ID_SUGGEST_FINGERING = 32913;
+// Finger every note of the song anew, the fingers already set included (after a question).
+constexpr int ID_REFINGER_ALL = 32914;
 
 // Status-bar indicator panes.
 constexpr int ID_INDICATOR_KANA = 59142;
