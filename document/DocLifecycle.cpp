@@ -253,8 +253,8 @@ bool CMelvoraDoc::ImportScoreDocument(const std::string& strPath, std::span<cons
         if (!IsPianoProgram(m_song.m_nProgram) &&
             m_pHost->ShowMessage(DocMessage::ImportOfferPiano,
                                  FormatText(TextId::ImportOfferPianoFormat,
-                                            {GmProgramNameUtf8(m_song.m_nProgram)})) ==
-                DocAnswer::Yes) {
+                                            {GmProgramNameUtf8(m_song.m_nProgram),
+                                             GmProgramNameUtf8(0)})) == DocAnswer::Yes) {
             m_song.m_nProgram = 0;
             StateChanged();
         }

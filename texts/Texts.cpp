@@ -347,7 +347,7 @@ constexpr TextEntry kTexts[] = {
     {TextId::ImportNoFingering, "この楽譜には運指がありません。"},
     {TextId::ImportInstrumentFormat, "楽器: %1（プログラム %2）"},
     {TextId::ImportOfferPianoFormat,
-     "この曲は %1 の音で演奏されます。ピアノ（Acoustic Grand Piano）の音に替えますか?"},
+     "この曲は %1 の音で演奏されます。ピアノ（%2）の音に替えますか?"},
     {TextId::ImportOfferFingeringFormat, "指番号のない音符 %1 個に運指を提案しますか?"},
     {TextId::ImportUsage, "使い方: melvora --import 楽譜ファイル 出力.mvr"},
     {TextId::ImportWrittenFormat, "%1 に保存しました。"},

@@ -132,8 +132,9 @@ TEST_F(ScoreImportGuiTest, AScoreForAnotherInstrumentIsOfferedThePiano) {
         << m_boxes[0].text.toStdString();
     EXPECT_TRUE(m_boxes[0].text.contains(QString::fromUtf8(GmProgramNameUtf8(40))));
     EXPECT_EQ(m_boxes[1].buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(m_boxes[1].text,
-              Text(TextId::ImportOfferPianoFormat).arg(QString::fromUtf8(GmProgramNameUtf8(40))));
+    EXPECT_EQ(m_boxes[1].text, Text(TextId::ImportOfferPianoFormat)
+                                   .arg(QString::fromUtf8(GmProgramNameUtf8(40)),
+                                        QString::fromUtf8(GmProgramNameUtf8(0))));
     EXPECT_EQ(Doc().m_song.m_nProgram, 0);
 
     // Declined (after declining to save the song imported first), the song keeps the violin.
