@@ -687,6 +687,7 @@ std::vector<int> SearchFingering(const HandCostModel& model, double* pCost) {
     // one pair, differing in their held fingers, are chained.
     std::vector<int> slotHead;
     std::vector<double> pairCost; // the slice's own cost and the move into it, per pair
+    const std::vector<State> noStates;
     for (int t = 2; t < nSlices; ++t) {
         const int nB = model.ChoiceCount(t - 1);
         const int nC = model.ChoiceCount(t);
@@ -700,7 +701,23 @@ std::vector<int> SearchFingering(const HandCostModel& model, double* pCost) {
         to.clear();
         const std::vector<int>& heldKeys = held[static_cast<size_t>(t)];
         const std::vector<int>& heldFrom = source[static_cast<size_t>(t)];
-        for (const State& s : from) {
+        if (heldKeys.empty()) {
+            // Nothing older is held: one state per pair of choices, found by its place.
+            to.assign(static_cast<size_t>(nB * nC),
+                      {0, std::numeric_limits<double>::infinity(), -1, -1, 0, 0});
+            for (const State& s : from)
+                for (int c = 0; c < nC; ++c) {
+                    const size_t slot = static_cast<size_t>(s.choice * nC + c);
+                    const double v = s.cost + pairCost[slot] +
+                                     model.PositionCost(t - 2, s.prevChoice, t - 1, s.choice, t, c);
+                    if (v < to[slot].cost)
+                        to[slot] = {0, v, -1, s.trail, s.choice, static_cast<uint8_t>(c)};
+                }
+            to.erase(
+                std::remove_if(to.begin(), to.end(), [](const State& x) { return x.trail < 0; }),
+                to.end());
+        }
+        for (const State& s : heldKeys.empty() ? noStates : from) {
             // The fingers of the keys held at t, from the state's own held keys and the keys of
             // slice t - 2 played by its choice.
             uint32_t fingers = 0;
