@@ -585,8 +585,12 @@ private:
         const int count = std::min(KeyCount(t), 5);
         for (int i = 0; i < count; ++i)
             offsets[static_cast<size_t>(i)] = KeyOf(t, i).pos - kRest[FingerOf(t, c, i)];
+        // The median offset: a few keys, sorted by insertion.
         std::array<int, 5> sorted = offsets;
-        std::sort(sorted.begin(), sorted.begin() + count);
+        for (int i = 1; i < count; ++i)
+            for (int j = i;
+                 j > 0 && sorted[static_cast<size_t>(j - 1)] > sorted[static_cast<size_t>(j)]; --j)
+                std::swap(sorted[static_cast<size_t>(j - 1)], sorted[static_cast<size_t>(j)]);
         const int anchor = sorted[static_cast<size_t>(count / 2)];
         double cost = 0;
         for (int i = 0; i < count; ++i)
