@@ -162,6 +162,7 @@ void CMainFrame::CreateMenus() {
     QMenu* fingering = bar->addMenu(Text(TextId::MenuFingering));
     fingering->addAction(
         CreateAction(cmd::ID_SUGGEST_FINGERING, Text(TextId::MenuSuggestFingering)));
+    fingering->addAction(CreateAction(cmd::ID_REFINGER_ALL, Text(TextId::MenuRefingerAll)));
 
     QMenu* practice = bar->addMenu(Text(TextId::MenuPractice));
     const struct {
@@ -591,7 +592,14 @@ void CMainFrame::OnCommand(int nId) {
         OnGoToMeasure();
         break;
     case cmd::ID_SUGGEST_FINGERING:
-        OnSuggestFingering();
+        OnSuggestFingering(false);
+        break;
+    case cmd::ID_REFINGER_ALL:
+        // Every finger the user set is replaced: ask first.
+        if (ShowMessageBox(this, Text(TextId::RefingerAllQuestion), QMessageBox::Question,
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            OnSuggestFingering(true);
+        }
         break;
     case cmd::ID_APP_ABOUT:
         OnAbout();
@@ -652,8 +660,8 @@ void CMainFrame::ShowHelp() {
     ShowMessageBox(this, Text(TextId::HelpText), QMessageBox::Information, QMessageBox::Ok);
 }
 
-void CMainFrame::OnSuggestFingering() {
-    const int nFingered = SuggestDocFingering(*m_pDoc);
+void CMainFrame::OnSuggestFingering(bool bReplaceAll) {
+    const int nFingered = SuggestDocFingering(*m_pDoc, bReplaceAll);
     ShowMessageBox(this,
                    nFingered > 0 ? Text(TextId::FingeringDoneFormat).arg(nFingered)
                                  : Text(TextId::FingeringNothingToDo),
@@ -816,6 +824,9 @@ DocAnswer CMainFrame::ShowMessage(DocMessage id, const std::string& text) {
         icon = QMessageBox::Information;
     } else if (id == DocMessage::ImportSummaryOfferFingering) {
         icon = QMessageBox::Information;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+    } else if (id == DocMessage::ImportOfferPiano) {
+        icon = QMessageBox::Question;
         buttons = QMessageBox::Yes | QMessageBox::No;
     }
     // The document's messages are owned by no window.

@@ -81,8 +81,9 @@ private:
     // View -> Language: remembers the language for the next start.
     void OnChooseLanguage(Language language);
     void OnAbout();
-    // Fills the missing fingers of the song and tells how many notes it fingered.
-    void OnSuggestFingering();
+    // Fills the missing fingers of the song (bReplaceAll: fingers every note anew) and tells how
+    // many notes it fingered.
+    void OnSuggestFingering(bool bReplaceAll);
     // The practice commands (play/stop, the measure keys, speed and hands); false for others.
     bool OnPracticeCommand(int nId);
     // The practice speed from the tool bar or a shortcut: set at once, shown and remembered.

@@ -16,6 +16,7 @@ enum : int {
     ID_EDIT_REDO = 57644,
     ID_SAMPLE_SONG = 32911,
     ID_SUGGEST_FINGERING = 32913,
+    ID_REFINGER_ALL = 32917,
 };
 
 // Messages the document shows. The text handed to the host is the finished
@@ -36,6 +37,8 @@ enum class DocMessage {
     ImportSummaryOfferFingering, // information, Yes/No: the summary, then whether to suggest
                                  // fingers for the notes that have none
     ImportFailed,                // warning, OK: the score cannot be imported, and why
+    ImportOfferPiano, // question, Yes/No: the imported score plays with another instrument;
+                      // play it with the piano?
 };
 
 enum class DocAnswer { Yes, No, Cancel };

@@ -58,6 +58,7 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
     case DocMessage::ImportSummary:
     case DocMessage::ImportSummaryOfferFingering:
     case DocMessage::ImportFailed:
+    case DocMessage::ImportOfferPiano:
         return detail; // the importer's own text
     }
     std::string strText = TextUtf8(text);
@@ -69,8 +70,8 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
 }
 
 // Commands the document disables while the keyboard display is on: file new,
-// open, save, save-as, the sample, the suggested fingering, clef, key and time signature, the
-// measure editing commands and the note-entry tools.
+// open, save, save-as, the sample, the suggested fingering and refingering, clef, key and time
+// signature, the measure editing commands and the note-entry tools.
 bool IsEditingCommand(int nId) {
     switch (nId) {
     case ID_FILE_NEW:
@@ -79,6 +80,7 @@ bool IsEditingCommand(int nId) {
     case ID_FILE_SAVE_AS:
     case ID_SAMPLE_SONG:
     case ID_SUGGEST_FINGERING:
+    case ID_REFINGER_ALL:
     case 256:
     case 257:
     case 258:
@@ -258,6 +260,16 @@ bool CMelvoraDoc::ImportScoreDocument(const std::string& strPath, std::span<cons
             }
         } else {
             m_pHost->ShowMessage(DocMessage::ImportSummary, strText);
+        }
+        // A piece for another instrument (a MIDI file of a fugue played by a violin) may be
+        // learnt with the piano's sound instead.
+        if (!IsPianoProgram(m_song.m_nProgram) &&
+            m_pHost->ShowMessage(DocMessage::ImportOfferPiano,
+                                 FormatText(TextId::ImportOfferPianoFormat,
+                                            {GmProgramNameUtf8(m_song.m_nProgram),
+                                             GmProgramNameUtf8(0)})) == DocAnswer::Yes) {
+            m_song.m_nProgram = 0;
+            StateChanged();
         }
     }
     return true;

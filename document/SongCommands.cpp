@@ -37,7 +37,7 @@ public:
         // An imported score's summary is no error; its offer of fingers is declined, since the
         // command line has its own fingering command.
         if (m_strMessage.empty() && id != DocMessage::ImportSummary &&
-            id != DocMessage::ImportSummaryOfferFingering) {
+            id != DocMessage::ImportSummaryOfferFingering && id != DocMessage::ImportOfferPiano) {
             m_strMessage = text;
         }
         return DocAnswer::No;

@@ -70,6 +70,13 @@ int SuggestSongFingering(CSong& song, bool replaceAll) {
             n.pitch = s.notes.front()->pitch;
             n.onset = static_cast<double>(s.onset) * msPerTick;
             n.length = static_cast<double>(s.end - s.onset) * msPerTick;
+            // The key signature in force; a measure without one leaves the key to be inferred
+            // from the notes (many songs are entered without their signature).
+            if (const MeasureRec* m = s.notes.front()->measure;
+                m && (m->keyKind == 1 || m->keyKind == -1)) {
+                const int count = m->keyCount >= 1 && m->keyCount <= 7 ? m->keyCount : 7;
+                n.keyFifths = static_cast<int8_t>(m->keyKind * count);
+            }
             if (!replaceAll)
                 for (const NoteRec* p : s.notes)
                     if (p->finger >= 1 && p->finger <= 5) {

@@ -1,7 +1,10 @@
 #include "import/MidiFileReader.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
@@ -38,7 +41,34 @@ struct MidiContents {
     std::vector<TimedValue> keySigs;  // tick, fifths
     int32_t nProgram = -1;
     int32_t nPercussion = 0;
+    std::map<int32_t, int32_t> trackHands;   // track -> hand its name says
+    std::map<int32_t, int32_t> channelHands; // track * 16 + channel -> hand its name says
 };
+
+// The hand a track's or channel's name says ("Right hand", "Piano RH", "左手", ...), or
+// HAND_UNKNOWN.
+int32_t HandOfName(std::span<const uint8_t> name) {
+    std::string s(name.begin(), name.end());
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto has = [&](const char* word) { return s.find(word) != std::string::npos; };
+    auto token = [&](const char* word) { // a word of its own: "rh", not "rhythm"
+        for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1)) {
+            const size_t end = at + std::strlen(word);
+            if ((at == 0 || !std::isalpha(static_cast<unsigned char>(s[at - 1]))) &&
+                (end == s.size() || !std::isalpha(static_cast<unsigned char>(s[end])))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool bRight = has("right") || token("rh") || has("右手");
+    const bool bLeft = has("left") || token("lh") || has("左手");
+    if (bRight == bLeft) {
+        return HAND_UNKNOWN;
+    }
+    return bRight ? HAND_RIGHT : HAND_LEFT;
+}
 
 ImportError Damaged(const char* pszWhat) {
     return {IMPORT_DAMAGED, pszWhat};
@@ -50,7 +80,8 @@ ImportError ReadTrack(std::span<const uint8_t> body, int32_t nTrack, MidiContent
     uint8_t status = 0;
     // Sounding notes per channel and key, oldest first.
     std::map<int32_t, std::deque<uint64_t>> open;
-    int64_t nOpen = 0; // counted with the notes against the note limit
+    int64_t nOpen = 0;           // counted with the notes against the note limit
+    int32_t nPrefixChannel = -1; // a channel prefix event's channel, until the next message
     while (r.Left() > 0) {
         uint32_t delta;
         if (!r.VarLen(delta, MIDI_FILE_VARLEN_BYTES)) {
@@ -84,14 +115,32 @@ ImportError ReadTrack(std::span<const uint8_t> body, int32_t nTrack, MidiContent
                 if (type == 0x2F) {
                     break;
                 }
-                if (type == 0x51 && n == 3) {
+                // Each list of timed values is held to the note limit, as the notes are.
+                const bool bTimed = (type == 0x51 && n == 3) || (type == 0x58 && n >= 2) ||
+                                    (type == 0x59 && n >= 1);
+                if (bTimed &&
+                    static_cast<int64_t>(std::max({out.tempos.size(), out.timeSigs.size(),
+                                                   out.keySigs.size()})) >= MAX_IMPORT_NOTES) {
+                    return {IMPORT_TOO_LARGE,
+                            std::to_string(MAX_IMPORT_NOTES) + " tempo, time or key signatures"};
+                }
+                if (type == 0x20 && n == 1) {
+                    nPrefixChannel = data[0] & 0x0F;
+                } else if ((type == 0x03 || type == 0x04) && HandOfName(data) != HAND_UNKNOWN) {
+                    if (nPrefixChannel >= 0) {
+                        out.channelHands[nTrack * 16 + nPrefixChannel] = HandOfName(data);
+                    } else if (type == 0x03) {
+                        out.trackHands[nTrack] = HandOfName(data);
+                    }
+                } else if (type == 0x51 && n == 3) {
                     out.tempos.push_back(
                         {tick, static_cast<int32_t>((data[0] << 16) | (data[1] << 8) | data[2]),
                          0});
                 } else if (type == 0x58 && n >= 2) {
                     out.timeSigs.push_back({tick, data[0], data[1]});
                 } else if (type == 0x59 && n >= 1) {
-                    out.keySigs.push_back({tick, static_cast<int8_t>(data[0]), 0});
+                    out.keySigs.push_back(
+                        {tick, static_cast<int8_t>(data[0]), n >= 2 && data[1] == 1 ? 1 : 0});
                 }
                 continue;
             } else {
@@ -102,6 +151,7 @@ ImportError ReadTrack(std::span<const uint8_t> body, int32_t nTrack, MidiContent
         }
         const int kind = status & 0xF0;
         const int32_t channel = status & 0x0F;
+        nPrefixChannel = -1;
         uint8_t d1 = 0, d2 = 0;
         if (!r.Byte(d1) || ((kind != 0xC0 && kind != 0xD0) && !r.Byte(d2))) {
             return Damaged("MIDI: channel message");
@@ -180,14 +230,139 @@ int32_t ChooseGrid(std::span<const double> times) {
 
 constexpr int32_t TICKS_PER_BEAT = TICKS_PER_WHOLE / 4;
 
+// The finest step the note tools give, and how near a file's time must be to count as on it
+// (a fraction of a tick, so that played times hardly ever all pass).
+constexpr int64_t SONG_GRID = 3;
+constexpr double ON_SONG_GRID = 0.2;
+
 int64_t BeatOf(double t) {
     return static_cast<int64_t>(std::floor(t / TICKS_PER_BEAT));
+}
+
+// Letters C..B as 0..6: their keys above C, and the order in which a key signature alters
+// them.
+constexpr int32_t kNaturalSemis[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+
+// The written letter of each note, from the key in force where the note sounds: the key's own
+// notes as the key has them; in a minor key the raised sixth and seventh on the letters of the
+// scale (C sharp in D minor, not D flat); other white keys as naturals, other black keys as
+// sharps in keys with sharps and flats in keys with flats, and in a key without either as the
+// way the melody goes: a sharp leading up to its neighbour, a flat leading down.
+void SpellByKey(ImportScore& score, const std::vector<bool>& minors) {
+    std::vector<int64_t> starts;
+    starts.reserve(score.measures.size());
+    for (const ScoreMeasure& m : score.measures) {
+        starts.push_back(m.start);
+    }
+    std::vector<ScoreNote>& notes = score.notes; // in order of onset
+    constexpr size_t kLookAround = 16;
+    // The direction to the nearest note a whole step or less away, after the note (or, when
+    // there is none, before it): > 0 up, < 0 down, 0 none.
+    auto direction = [&](size_t i) {
+        for (size_t j = i + 1; j < notes.size() && j <= i + kLookAround; ++j) {
+            const int32_t d = notes[j].pitch - notes[i].pitch;
+            if (notes[j].onset > notes[i].onset && d != 0 && std::abs(d) <= 2) {
+                return d;
+            }
+        }
+        for (size_t k = 1; k <= std::min(i, kLookAround); ++k) {
+            const int32_t d = notes[i].pitch - notes[i - k].pitch;
+            if (notes[i - k].onset < notes[i].onset && d != 0 && std::abs(d) <= 2) {
+                return d; // coming up from below reads as rising
+            }
+        }
+        return 0;
+    };
+    for (size_t i = 0; i < notes.size(); ++i) {
+        ScoreNote& note = notes[i];
+        const auto m = static_cast<size_t>(
+            std::upper_bound(starts.begin(), starts.end(), note.onset) - starts.begin());
+        const int32_t fifths = m > 0 ? score.measures[m - 1].keyFifths : 0;
+        const bool bMinor = m > 0 && m - 1 < minors.size() && minors[m - 1];
+        std::array<int32_t, 7> alter{};
+        for (int k = 0; k < std::min(std::abs(fifths), 7); ++k) {
+            alter[static_cast<size_t>(fifths > 0 ? kSharpOrder[k] : kFlatOrder[k])] =
+                fifths > 0 ? 1 : -1;
+        }
+        const int32_t pc = note.pitch % 12;
+        auto spell = [&](int letter, int32_t a) {
+            note.letter = static_cast<int8_t>(letter);
+            note.alter = static_cast<int8_t>(a);
+        };
+        bool bDone = false;
+        for (int letter = 0; letter < 7 && !bDone; ++letter) {
+            const int32_t a = alter[static_cast<size_t>(letter)];
+            if ((kNaturalSemis[letter] + a + 12) % 12 == pc) {
+                spell(letter, a);
+                bDone = true;
+            }
+        }
+        if (!bDone && bMinor) {
+            // The tonic of the minor key and its letter; the sixth and seventh raised.
+            const int32_t tonic = ((7 * fifths + 9) % 12 + 12) % 12;
+            int tonicLetter = 0;
+            for (int letter = 0; letter < 7; ++letter) {
+                if ((kNaturalSemis[letter] + alter[static_cast<size_t>(letter)] + 12) % 12 ==
+                    tonic) {
+                    tonicLetter = letter;
+                }
+            }
+            for (int degree : {5, 6}) {
+                const int letter = (tonicLetter + degree) % 7;
+                const int32_t a = alter[static_cast<size_t>(letter)] + 1;
+                if (a <= 1 && (kNaturalSemis[letter] + a + 12) % 12 == pc) {
+                    spell(letter, a);
+                    bDone = true;
+                }
+            }
+        }
+        if (bDone) {
+            continue;
+        }
+        const bool bBlack = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+        if (!bBlack) {
+            for (int letter = 0; letter < 7; ++letter) {
+                if (kNaturalSemis[letter] == pc) {
+                    spell(letter, 0);
+                }
+            }
+            continue;
+        }
+        const bool bSharp = fifths != 0 ? fifths > 0 : direction(i) >= 0;
+        for (int letter = 0; letter < 7; ++letter) {
+            if (kNaturalSemis[letter] == (bSharp ? pc - 1 : pc + 1) % 12) {
+                spell(letter, bSharp ? 1 : -1);
+            }
+        }
+    }
 }
 
 } // namespace
 
 int32_t QuantiseTimes(std::span<const double> onsets, std::span<const double> ends,
                       std::span<int64_t> quantOnsets, std::span<int64_t> quantEnds) {
+    // A file whose every time lies on the song's own grid, shifted alike by less than half a
+    // step (every file this program writes: its notes start a few file ticks after the start),
+    // keeps its times exactly.
+    if (!onsets.empty()) {
+        const double first = *std::min_element(onsets.begin(), onsets.end());
+        const double shift = first - std::round(first / SONG_GRID) * SONG_GRID;
+        auto step = [&](double t) { return std::llround((t - shift) / SONG_GRID); };
+        auto onSongGrid = [&](double t) {
+            return std::fabs(t - shift - static_cast<double>(step(t)) * SONG_GRID) <= ON_SONG_GRID;
+        };
+        if (std::all_of(onsets.begin(), onsets.end(), onSongGrid) &&
+            std::all_of(ends.begin(), ends.end(), onSongGrid)) {
+            for (size_t i = 0; i < onsets.size(); ++i) {
+                quantOnsets[i] = static_cast<int64_t>(step(onsets[i])) * SONG_GRID;
+                quantEnds[i] = std::max(static_cast<int64_t>(step(ends[i])) * SONG_GRID,
+                                        quantOnsets[i] + SONG_GRID);
+            }
+            return 0;
+        }
+    }
     // Every time with its beat; each beat's grid is chosen from all times falling in it.
     struct Point {
         int64_t beat;
@@ -321,15 +496,29 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
                           ? a->first
                           : b->first;
     }
+    // Tracks or channels named by their hand give it to their notes; then nothing is
+    // guessed from the pitches for the others.
+    auto namedHand = [&](int32_t group) {
+        if (auto it = contents.channelHands.find(group); it != contents.channelHands.end()) {
+            return it->second;
+        }
+        if (auto it = contents.trackHands.find(group / 16); it != contents.trackHands.end()) {
+            return it->second;
+        }
+        return HAND_UNKNOWN;
+    };
+    const bool bNamed = !contents.channelHands.empty() || !contents.trackHands.empty();
     score.notes.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         ScoreNote note;
         note.onset = qOnsets[i];
         note.length = static_cast<int32_t>(std::min<int64_t>(qEnds[i] - qOnsets[i], INT32_MAX));
         note.pitch = contents.notes[i].pitch;
-        note.hand = groups.size() == 2
-                        ? (contents.notes[i].group == nRightGroup ? HAND_RIGHT : HAND_LEFT)
-                        : HAND_UNKNOWN;
+        if (bNamed) {
+            note.hand = namedHand(contents.notes[i].group);
+        } else if (groups.size() == 2) {
+            note.hand = contents.notes[i].group == nRightGroup ? HAND_RIGHT : HAND_LEFT;
+        }
         score.notes.push_back(note);
     }
 
@@ -357,6 +546,8 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
     }
     size_t uTime = 0, uKey = 0;
     ScoreMeasure measure;
+    bool bMinor = false;
+    std::vector<bool> minors; // of each measure's key
     for (int64_t start = 0; start <= nLastOnset;) {
         while (uTime < contents.timeSigs.size() &&
                static_cast<double>(contents.timeSigs[uTime].tick) * dScale <=
@@ -370,8 +561,10 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
         while (uKey < contents.keySigs.size() &&
                static_cast<double>(contents.keySigs[uKey].tick) * dScale <=
                    static_cast<double>(start) + 4.5) {
+            bMinor = contents.keySigs[uKey].b == 1;
             measure.keyFifths = std::clamp(contents.keySigs[uKey++].a, -7, 7);
         }
+        minors.push_back(bMinor);
         if (static_cast<int32_t>(score.measures.size()) >= MAX_IMPORT_MEASURES) {
             return {IMPORT_TOO_LARGE, std::to_string(MAX_IMPORT_MEASURES)};
         }
@@ -379,5 +572,6 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
         score.measures.push_back(measure);
         start += TICKS_PER_WHOLE / measure.beatUnit * measure.beatCount;
     }
+    SpellByKey(score, minors);
     return {};
 }

@@ -1,7 +1,9 @@
 // Standard MIDI Files (format 0 and 1) read into a score: notes quantised onto the song's grid
 // with triplets detected beat by beat, measures from the time-signature events, keys from the
-// key-signature events, the first tempo and program. Two note tracks (or channels) are the two
-// hands, the higher one the right; notes of any other layout are left to the hand split.
+// key-signature events, the first tempo and program. Tracks and channels named by a hand
+// ("Right hand", "LH", "左手"; a track name, or a channel prefix with an instrument or track name)
+// give their notes that hand. Otherwise two note tracks (or channels) are the two hands, the
+// higher one the right; notes of any other layout are left to the hand split.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,10 @@
 // and the note, track and measure limits of ScoreData.h are kept.
 ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score);
 
-// Puts times given in fractional ticks onto the song's grid: each beat (a quarter note) takes
+// Puts times given in fractional ticks onto the song's grid. Times that all lie within a fifth
+// of a tick of multiples of 3 ticks (the note tools' finest step), all shifted alike by less
+// than half a step, are put on those multiples.
+// Otherwise each beat (a quarter note) takes
 // the first of the grids 18, 24, 9, 12 and 6 ticks that holds all its times within one tick,
 // or else the one of 18, 24, 9 and 12 that fits them best, straight grids preferred. onsets[i] and
 // ends[i] belong to note i; the results are whole ticks, every length at least one step of its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,9 +16,78 @@
 
 namespace {
 
+// The memory the XML parser may take while one document is read. The parser's allocation
+// functions are the process's, so every block carries its size, and the reading thread's
+// budget (when it has one) is charged for it; a block beyond the budget is refused, and the
+// parser reports that it ran out of memory.
+struct XmlMemoryBudget {
+    uint64_t uLimit = 0;
+    uint64_t uUsed = 0;
+    bool bExceeded = false;
+};
+thread_local XmlMemoryBudget* t_pXmlBudget = nullptr;
+
+constexpr size_t XML_BLOCK_HEADER = alignof(std::max_align_t);
+
+void* XmlAllocate(size_t size) {
+    if (XmlMemoryBudget* b = t_pXmlBudget) {
+        if (size > b->uLimit - b->uUsed) {
+            b->bExceeded = true;
+            return nullptr;
+        }
+        b->uUsed += size;
+    }
+    auto* p = static_cast<unsigned char*>(std::malloc(size + XML_BLOCK_HEADER));
+    if (!p) {
+        if (t_pXmlBudget) {
+            t_pXmlBudget->uUsed -= size;
+        }
+        return nullptr;
+    }
+    std::memcpy(p, &size, sizeof size);
+    return p + XML_BLOCK_HEADER;
+}
+
+void XmlDeallocate(void* pBlock) {
+    if (!pBlock) {
+        return;
+    }
+    auto* p = static_cast<unsigned char*>(pBlock) - XML_BLOCK_HEADER;
+    size_t size;
+    std::memcpy(&size, p, sizeof size);
+    if (XmlMemoryBudget* b = t_pXmlBudget) {
+        b->uUsed -= std::min<uint64_t>(size, b->uUsed);
+    }
+    std::free(p);
+}
+
+// Installed before main, before the parser can have allocated anything.
+[[maybe_unused]] const bool g_bXmlMemoryHooked = [] {
+    pugi::set_memory_management_functions(XmlAllocate, XmlDeallocate);
+    return true;
+}();
+
+// Charges the calling thread's XML allocations to a budget for its lifetime.
+class CXmlBudgetScope {
+public:
+    explicit CXmlBudgetScope(uint64_t uLimit) : m_pOuter(t_pXmlBudget) {
+        m_budget.uLimit = uLimit;
+        t_pXmlBudget = &m_budget;
+    }
+    ~CXmlBudgetScope() { t_pXmlBudget = m_pOuter; }
+    CXmlBudgetScope(const CXmlBudgetScope&) = delete;
+    CXmlBudgetScope& operator=(const CXmlBudgetScope&) = delete;
+    bool Exceeded() const { return m_budget.bExceeded; }
+
+private:
+    XmlMemoryBudget m_budget;
+    XmlMemoryBudget* m_pOuter;
+};
+
 constexpr double TICKS_PER_QUARTER = TICKS_PER_WHOLE / 4.0;
 // Largest container.xml read from an archive.
 constexpr uint64_t MAX_CONTAINER_SIZE = 1u << 20;
+constexpr uint64_t MAX_CONTAINER_MEMORY = 16u << 20;
 
 // A finite number from an element's text, or the fallback.
 double Number(const pugi::xml_node& node, double fallback = 0) {
@@ -53,8 +123,11 @@ constexpr int32_t kLetterSemis[7] = {0, 2, 4, 5, 7, 9, 11};
 
 int LetterIndex(const char* psz) {
     static constexpr std::string_view kLetters = "CDEFGAB";
-    const size_t u = psz[0] ? kLetters.find(psz[0]) : std::string_view::npos;
-    return psz[1] == 0 && u != std::string_view::npos ? static_cast<int>(u) : -1;
+    if (psz[0] == 0 || psz[1] != 0) {
+        return -1; // empty (a missing <step>), or more than one letter
+    }
+    const size_t u = kLetters.find(psz[0]);
+    return u != std::string_view::npos ? static_cast<int>(u) : -1;
 }
 
 StaffClef ClefOf(const pugi::xml_node& clef, ImportNotices& notices) {
@@ -189,6 +262,30 @@ bool HasRepeat(const pugi::xml_node& measure) {
     return false;
 }
 
+// The time signature of a measure of the given length: the coarsest beat of 4, 8, 16 or 32
+// that counts it exactly in no more than 127 beats, else the finest beat that holds it in
+// 127 beats or fewer (rounded up to a whole beat).
+void FitSignature(int64_t content, ScoreMeasure& measure) {
+    constexpr int32_t kMaxBeats = 127; // what a song file holds
+    for (int32_t unit : {4, 8, 16, 32}) {
+        const int32_t step = TICKS_PER_WHOLE / unit;
+        if (content % step == 0 && content / step <= kMaxBeats) {
+            measure.beatUnit = unit;
+            measure.beatCount = static_cast<int32_t>(content / step);
+            return;
+        }
+    }
+    for (int32_t unit : {32, 16, 8, 4}) {
+        const int32_t step = TICKS_PER_WHOLE / unit;
+        const int64_t beats = (content + step - 1) / step;
+        if (beats <= kMaxBeats || unit == 4) {
+            measure.beatUnit = unit;
+            measure.beatCount = static_cast<int32_t>(std::min<int64_t>(beats, kMaxBeats));
+            return;
+        }
+    }
+}
+
 // Ticks from divisions, counting a time that does not fall on a whole tick.
 int64_t ToTicks(double pos, double divisions, bool& bInexact) {
     // Far beyond any score, and short of what 64 bits hold.
@@ -282,9 +379,6 @@ ImportError ReadPart(const pugi::xml_node& partNode, bool bMaster, bool bKeyboar
                     }
                 }
             } else if (name == "note") {
-                if (child.child("cue")) {
-                    continue;
-                }
                 const bool bPitched = static_cast<bool>(child.child("pitch"));
                 if (child.child("grace")) {
                     score.notices.Add(ImportNotice::GraceNotesDropped, bPitched);
@@ -299,6 +393,14 @@ ImportError ReadPart(const pugi::xml_node& partNode, bool bMaster, bool bKeyboar
                     pos += dur;
                 }
                 maxPos = std::max(maxPos, onPos + dur);
+                if (child.child("cue")) {
+                    // A cue note takes its time but is not played.
+                    if (bPitched && bMaster) {
+                        score.notices.AddAt(ImportNotice::CueNotesSilent,
+                                            static_cast<int32_t>(uMeasure + 1));
+                    }
+                    continue;
+                }
                 if (child.child("unpitched")) {
                     score.notices.Add(ImportNotice::PercussionDropped);
                 }
@@ -356,22 +458,17 @@ ImportError ReadPart(const pugi::xml_node& partNode, bool bMaster, bool bKeyboar
                 measure.lower = StaffClef::Bass;
             }
             // A pickup (the first measure, or one marked as not counted) shorter than its time
-            // signature takes the signature of its own length, so that it plays as written.
+            // signature takes the signature of its own length, so that it plays as written; a
+            // measure holding more than its signature (a cadenza, a hidden meter) takes one that
+            // holds its content, so that its notes do not run into the next measure.
             bool bInexact = false;
             const int64_t content = ToTicks(maxPos, part.divisions, bInexact);
             const int64_t nominal = TICKS_PER_WHOLE / measure.beatUnit * measure.beatCount;
             const bool bPickup =
                 uMeasure == 0 ||
                 std::string_view(measureNode.attribute("implicit").value()) == "yes";
-            if (bPickup && content > 0 && content < nominal) {
-                for (int32_t unit : {4, 8, 16, 32}) {
-                    const int32_t step = TICKS_PER_WHOLE / unit;
-                    if (content % step == 0 && content / step <= 127) {
-                        measure.beatUnit = unit;
-                        measure.beatCount = static_cast<int32_t>(content / step);
-                        break;
-                    }
-                }
+            if ((bPickup && content > 0 && content < nominal) || content > nominal) {
+                FitSignature(content, measure);
             }
             score.measures.push_back(measure);
             starts.push_back(start);
@@ -504,7 +601,8 @@ ImportError ReadZipEntry(zip_t* pZip, zip_uint64_t uIndex, uint64_t uLimit,
 
 } // namespace
 
-ImportError ReadMusicXml(std::span<const uint8_t> bytes, ImportScore& score) {
+ImportError ReadMusicXml(std::span<const uint8_t> bytes, ImportScore& score,
+                         uint64_t uMemoryBudget) {
     if (bytes.size() > MAX_IMPORT_XML_SIZE) {
         return {IMPORT_TOO_LARGE, std::to_string(MAX_IMPORT_XML_SIZE >> 20) + " MB"};
     }
@@ -513,8 +611,12 @@ ImportError ReadMusicXml(std::span<const uint8_t> bytes, ImportScore& score) {
         MAX_IMPORT_XML_ELEMENTS) {
         return {IMPORT_TOO_LARGE, std::to_string(MAX_IMPORT_XML_ELEMENTS) + " elements"};
     }
+    const CXmlBudgetScope budget(uMemoryBudget); // outlives the document
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+    if (budget.Exceeded()) {
+        return {IMPORT_TOO_LARGE, std::to_string(uMemoryBudget >> 20) + " MB of memory"};
+    }
     if (!result) {
         return {IMPORT_DAMAGED, std::string("XML: ") + result.description() + " (" +
                                     std::to_string(result.offset) + ")"};
@@ -553,6 +655,7 @@ ImportError ReadMusicXmlArchive(std::span<const uint8_t> bytes, ImportScore& sco
             e.nCode != IMPORT_OK) {
             return e;
         }
+        const CXmlBudgetScope budget(MAX_CONTAINER_MEMORY);
         pugi::xml_document doc;
         if (doc.load_buffer(container.data(), container.size())) {
             strRoot = doc.document_element()

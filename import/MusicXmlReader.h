@@ -13,8 +13,11 @@
 
 #include "import/ScoreData.h"
 
-// Reads an uncompressed MusicXML document.
-ImportError ReadMusicXml(std::span<const uint8_t> bytes, ImportScore& score);
+// Reads an uncompressed MusicXML document. The parser's tree may take no more than
+// uMemoryBudget bytes (its elements, attributes and text together); a document that needs
+// more is refused as too large.
+ImportError ReadMusicXml(std::span<const uint8_t> bytes, ImportScore& score,
+                         uint64_t uMemoryBudget = MAX_IMPORT_XML_MEMORY);
 
 // Reads a compressed MusicXML file: a zip archive whose META-INF/container.xml names the score.
 // Sizes are checked before anything is unpacked, and no more than the limits is unpacked.

@@ -4,6 +4,7 @@
 // had to approximate or leave out is counted in ImportNotices.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,16 +12,17 @@
 
 // Limits on what an import accepts. Anything beyond them is refused, so that a hostile or
 // broken file costs bounded memory and time.
-inline constexpr uint64_t MAX_IMPORT_FILE_SIZE = 64u << 20;  // bytes of the file read
-inline constexpr uint64_t MAX_IMPORT_XML_SIZE = 64u << 20;   // bytes of the score in an .mxl
-inline constexpr uint64_t MAX_IMPORT_ZIP_ENTRIES = 10000;    // entries of an .mxl archive
-inline constexpr uint64_t MAX_IMPORT_XML_ELEMENTS = 3000000; // tags of a MusicXML document
-inline constexpr int32_t MAX_IMPORT_NOTES = 100000;          // notes of a score
-inline constexpr int32_t MAX_IMPORT_MEASURES = 20000;        // measures of a score
-inline constexpr int32_t MAX_IMPORT_PARTS = 64;              // parts of a MusicXML score
-inline constexpr int32_t MAX_IMPORT_TRACKS = 1024;           // chunks of a MIDI file
-inline constexpr int32_t MAX_IMPORT_MEASURE_NOTES = 4096;    // notes in one measure
-inline constexpr int64_t MAX_IMPORT_SCORE_TICKS = 1LL << 31; // length of the score in ticks
+inline constexpr uint64_t MAX_IMPORT_FILE_SIZE = 64u << 20;   // bytes of the file read
+inline constexpr uint64_t MAX_IMPORT_XML_SIZE = 64u << 20;    // bytes of the score in an .mxl
+inline constexpr uint64_t MAX_IMPORT_ZIP_ENTRIES = 10000;     // entries of an .mxl archive
+inline constexpr uint64_t MAX_IMPORT_XML_ELEMENTS = 3000000;  // tags of a MusicXML document
+inline constexpr uint64_t MAX_IMPORT_XML_MEMORY = 256u << 20; // bytes the XML parser may take
+inline constexpr int32_t MAX_IMPORT_NOTES = 100000;           // notes of a score
+inline constexpr int32_t MAX_IMPORT_MEASURES = 20000;         // measures of a score
+inline constexpr int32_t MAX_IMPORT_PARTS = 64;               // parts of a MusicXML score
+inline constexpr int32_t MAX_IMPORT_TRACKS = 1024;            // chunks of a MIDI file
+inline constexpr int32_t MAX_IMPORT_MEASURE_NOTES = 4096;     // notes in one measure
+inline constexpr int64_t MAX_IMPORT_SCORE_TICKS = 1LL << 31;  // length of the score in ticks
 
 // Clefs of one staff.
 enum class StaffClef : uint8_t { Treble, Bass };
@@ -59,6 +61,7 @@ enum class ImportNotice : int {
     TimingApproximated,   // notes whose onset or length was moved onto the song's grid
     PitchUnreachable,     // notes no staff position can give (outside the piano)
     TiesNotLinked,        // ties left unlinked: no chain number left in the measure
+    TiesChained,          // ties held past the end of the next measure: link chains
     RepeatsWrittenOnce,   // 1 when the score has repeats: played once as written
     PartsMerged,          // parts merged and split into hands (no two-staff keyboard part)
     PartsIgnored,         // parts left out beside the keyboard part
@@ -67,12 +70,23 @@ enum class ImportNotice : int {
     DuplicateNotesMerged, // notes sounding the same key at the same time
     LengthsShortened,     // notes longer than a song note can last
     ClefsApproximated,    // clefs other than treble and bass
+    CueNotesSilent,       // cue notes: they take their time but are not played
     Count_
 };
 
 struct ImportNotices {
     std::array<int32_t, static_cast<size_t>(ImportNotice::Count_)> counts{};
+    // The first measure (numbered from 1) of each kind counted with AddAt, 0 when none.
+    std::array<int32_t, static_cast<size_t>(ImportNotice::Count_)> firstMeasures{};
     void Add(ImportNotice kind, int32_t n = 1) { counts[static_cast<size_t>(kind)] += n; }
+    void AddAt(ImportNotice kind, int32_t measure) {
+        Add(kind);
+        int32_t& first = firstMeasures[static_cast<size_t>(kind)];
+        first = first == 0 ? measure : std::min(first, measure);
+    }
+    int32_t FirstMeasure(ImportNotice kind) const {
+        return firstMeasures[static_cast<size_t>(kind)];
+    }
     void Set(ImportNotice kind) { counts[static_cast<size_t>(kind)] = 1; }
     int32_t Get(ImportNotice kind) const { return counts[static_cast<size_t>(kind)]; }
 };

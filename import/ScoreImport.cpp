@@ -38,11 +38,13 @@ constexpr NoticeText kNoticeTexts[] = {
     {ImportNotice::TimingApproximated, TextId::ImportNoticeTiming},
     {ImportNotice::PitchUnreachable, TextId::ImportNoticePitch},
     {ImportNotice::TiesNotLinked, TextId::ImportNoticeTies},
+    {ImportNotice::TiesChained, TextId::ImportNoticeTiesChained},
     {ImportNotice::PercussionDropped, TextId::ImportNoticePercussion},
     {ImportNotice::TempoChangesIgnored, TextId::ImportNoticeTempo},
     {ImportNotice::DuplicateNotesMerged, TextId::ImportNoticeDuplicates},
     {ImportNotice::LengthsShortened, TextId::ImportNoticeLengths},
     {ImportNotice::ClefsApproximated, TextId::ImportNoticeClefs},
+    {ImportNotice::CueNotesSilent, TextId::ImportNoticeCueNotes},
 };
 static_assert(std::size(kNoticeTexts) == static_cast<size_t>(ImportNotice::Count_),
               "every notice needs its line");
@@ -138,18 +140,28 @@ std::string ImportErrorText(const ImportError& error) {
     return strText;
 }
 
+bool IsPianoProgram(int32_t nProgram) {
+    return nProgram >= 0 && nProgram <= 7;
+}
+
 std::string ImportSummaryText(const ImportSummary& summary) {
     std::string strText =
         FormatText(TextId::ImportSummaryFormat,
                    {std::to_string(summary.nMeasures), std::to_string(summary.nRightNotes),
                     std::to_string(summary.nLeftNotes)});
+    AppendLine(strText,
+               FormatText(TextId::ImportInstrumentFormat, {GmProgramNameUtf8(summary.nProgram),
+                                                           std::to_string(summary.nProgram + 1)}));
     if (summary.nHandsSplit > 0 && summary.notices.Get(ImportNotice::PartsMerged) == 0) {
         AppendLine(strText, FormatText(TextId::ImportNoticeHandsSplit,
                                        {std::to_string(summary.nHandsSplit)}));
     }
     for (const NoticeText& notice : kNoticeTexts) {
         if (const int32_t n = summary.notices.Get(notice.kind); n > 0) {
-            AppendLine(strText, FormatText(notice.text, {std::to_string(n)}));
+            AppendLine(strText,
+                       FormatText(notice.text,
+                                  {std::to_string(n),
+                                   std::to_string(summary.notices.FirstMeasure(notice.kind))}));
         }
     }
     if (!summary.bHasFingering) {

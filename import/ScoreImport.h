@@ -3,8 +3,9 @@
 // The file's notes are given hands (when the file has none), put into the measures, and given
 // a staff position, accidental and octave flag such that the song's pitch rules give back
 // exactly the file's pitch; every note is checked against the rules, and one they cannot reach
-// is reported, never stored with a wrong pitch. Tied notes within a measure become one note;
-// ties over a bar line become link chains.
+// is reported, never stored with a wrong pitch. Tied notes within a measure become one note, and
+// so do ties over one bar line (a note held on into the next measure); ties that go on past
+// the end of the next measure become link chains.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,12 @@ struct ImportSummary {
     int32_t nLeftNotes = 0;
     int32_t nHandsSplit = 0; // notes given their hand by the hand split
     bool bHasFingering = false;
+    int32_t nProgram = 0; // the General MIDI program the song plays with
     ImportNotices notices;
 };
+
+// Whether a General MIDI program is one of the pianos (programs 1-8 of the standard).
+bool IsPianoProgram(int32_t nProgram);
 
 enum class ScoreKind { Unknown, MusicXml, MusicXmlArchive, Midi };
 
@@ -46,6 +51,6 @@ ImportError ImportScoreFile(const std::string& strPath, CSong& song, ImportSumma
 // The message for a refused import, with its detail on a line of its own.
 std::string ImportErrorText(const ImportError& error);
 
-// The summary as lines of text: measures and notes per hand, then one line for each kind of
-// approximation or omission.
+// The summary as lines of text: measures and notes per hand, the instrument, then one line for
+// each kind of approximation or omission.
 std::string ImportSummaryText(const ImportSummary& summary);

@@ -160,6 +160,17 @@ struct Piece {
     NoteRec* pRec = nullptr;
 };
 
+// Makes the piece tied on from pieces[cur] part of it: one note, held on.
+void MergeTiedPiece(std::vector<Piece>& pieces, size_t cur, std::vector<bool>& merged) {
+    const auto next = static_cast<size_t>(pieces[cur].next);
+    Piece& a = pieces[cur];
+    const Piece& b = pieces[next];
+    a.note.length += b.note.length;
+    a.note.finger = a.note.finger ? a.note.finger : b.note.finger;
+    a.next = b.next;
+    merged[next] = true;
+}
+
 void FreeNotes(MeasureRec* pMeasure) {
     for (NoteRec* p = pMeasure->firstNote; p;) {
         NoteRec* pNext = p->next;
@@ -333,10 +344,21 @@ ImportError BuildSongFromScore(ImportScore& score, CSong& song, ImportSummary& s
                 cur = next;
                 continue;
             }
-            a.note.length += b.note.length;
-            a.note.finger = a.note.finger ? a.note.finger : b.note.finger;
-            a.next = b.next;
-            merged[next] = true;
+            MergeTiedPiece(pieces, cur, merged);
+        }
+    }
+    // A tie over one bar line is one key held into the next measure: one note that runs on
+    // past the bar line. A tie that goes on past the end of the next measure stays a chain.
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (continued[i] || pieces[i].next < 0) {
+            continue;
+        }
+        const Piece& a = pieces[i];
+        const Piece& b = pieces[static_cast<size_t>(a.next)];
+        if (b.measure == a.measure + 1 && b.note.hand == a.note.hand && b.next < 0) {
+            MergeTiedPiece(pieces, i, merged);
+        } else {
+            notices.Add(ImportNotice::TiesChained);
         }
     }
 
@@ -423,6 +445,7 @@ ImportError BuildSongFromScore(ImportScore& score, CSong& song, ImportSummary& s
     }
     song.m_nTempo = score.nTempo;
     song.m_nProgram = score.nProgram;
+    summary.nProgram = score.nProgram;
     song.m_nOctaveShift = 0;
     return {};
 }

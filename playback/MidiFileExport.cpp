@@ -11,6 +11,9 @@ namespace {
 // The compiler writes variable-length quantities of up to five bytes.
 constexpr int STREAM_VARLEN_BYTES = 5;
 
+constexpr uint8_t HAND_CHANNEL_RIGHT = 0;
+constexpr uint8_t HAND_CHANNEL_LEFT = 1;
+
 class TrackWriter {
 public:
     void Delta(uint32_t v) { WriteVarLen(v, m_bytes); }
@@ -49,8 +52,20 @@ std::vector<uint8_t> BuildStandardMidiFile(std::span<const uint8_t> stream, int3
 
     TrackWriter track;
     track.Tempo(0, uNormal);
-    track.Delta(0);
-    track.Bytes({0xC0, static_cast<uint8_t>(nProgram & 0x7F)});
+    // The right hand plays on channel 1, the left hand on channel 2; each channel is named by
+    // its hand, so that an import gives every note its hand back.
+    for (uint8_t channel : {HAND_CHANNEL_RIGHT, HAND_CHANNEL_LEFT}) {
+        track.Delta(0);
+        track.Bytes({static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(nProgram & 0x7F)});
+        track.Delta(0);
+        track.Bytes({0xFF, 0x20, 0x01, channel});
+        const std::string name = channel == HAND_CHANNEL_RIGHT ? "Right hand" : "Left hand";
+        track.Delta(0);
+        track.Bytes({0xFF, 0x04});
+        track.Delta(static_cast<uint32_t>(name.size()));
+        track.m_bytes.insert(track.m_bytes.end(), name.begin(), name.end());
+    }
+    uint8_t byHandChannel = HAND_CHANNEL_RIGHT; // of the key display record before each note
 
     CByteReader in(stream);
     uint32_t uPending = 0; // delta time of events left out, carried to the next one
@@ -95,7 +110,11 @@ std::vector<uint8_t> BuildStandardMidiFile(std::span<const uint8_t> stream, int3
             if (!in.VarLen(len, STREAM_VARLEN_BYTES) || !in.Take(len, data)) {
                 break;
             }
-            continue; // key display records
+            // Key display records: tag, black, down, index, hand, finger.
+            if (len == 6 && data[0] == KEY_RECORD_TAG) {
+                byHandChannel = data[4] == 1 ? HAND_CHANNEL_LEFT : HAND_CHANNEL_RIGHT;
+            }
+            continue;
         }
         if (b & 0x80) {
             byStatus = b;
@@ -121,7 +140,8 @@ std::vector<uint8_t> BuildStandardMidiFile(std::span<const uint8_t> stream, int3
         }
         track.Delta(uPending);
         uPending = 0;
-        track.Bytes({byStatus, static_cast<uint8_t>(nKey), static_cast<uint8_t>(byData2 & 0x7F)});
+        track.Bytes({static_cast<uint8_t>(byKind | byHandChannel), static_cast<uint8_t>(nKey),
+                     static_cast<uint8_t>(byData2 & 0x7F)});
     }
     track.Delta(uPending);
     track.Bytes({0xFF, 0x2F, 0x00});

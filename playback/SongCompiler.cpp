@@ -18,7 +18,6 @@ constexpr int64_t MAX_DELTA = 0x0FFFFFFF;
 constexpr uint8_t VELOCITY_NORMAL = 0x7F;
 constexpr uint8_t VELOCITY_SOFT = 0x50;
 constexpr uint8_t MARKER_MEASURE = 0xDE;
-constexpr uint8_t KEY_RECORD_TAG = 0xFD;
 constexpr uint8_t CUE_HALF_SPEED_ON = 0xA1;
 constexpr uint8_t CUE_HALF_SPEED_OFF = 0xA0;
 // Delta times of the final measure marker and of the end of track.

@@ -9,6 +9,10 @@
 class CSequencer;
 class CSong;
 
+// Tag of the stream's key display records (system exclusive: tag, black, down, key index,
+// hand, finger).
+inline constexpr uint8_t KEY_RECORD_TAG = 0xFD;
+
 // Stream ticks to the quarter note; the model counts 72.
 inline constexpr int32_t STREAM_TICKS_PER_QUARTER = 480;
 

@@ -518,6 +518,20 @@ constexpr TextEntry kEnglishTexts[] = {
     {TextId::MenuGoToMeasure, "&Go to Measure...\tCtrl+G"},
     {TextId::GoToMeasureCaption, "Go to Measure"},
     {TextId::GoToMeasureLabel, "Measure:"},
+    // Import summaries and refingering.
+    {TextId::ImportNoticeTiesChained,
+     "%1 ties that run past the next measure were joined as linked notes, one per measure."},
+    {TextId::ImportNoticeCueNotes,
+     "%1 cue notes (from measure %2 on) are silent and only take their time."},
+    {TextId::ImportInstrumentFormat, "Instrument: %1 (program %2)"},
+    {TextId::ImportOfferPianoFormat,
+     "This song plays with the sound of %1. Change it to the piano (%2)?"},
+    {TextId::MenuRefingerAll, "Refinger &All"},
+    {TextId::PromptRefingerAll, "Finger every note anew, the fingers already entered included"},
+    {TextId::TipRefingerAll, "Refinger all"},
+    {TextId::RefingerAllQuestion,
+     "Every note of the song is fingered anew. The finger numbers already entered are replaced. "
+     "Go on?"},
 };
 
 } // namespace

@@ -82,6 +82,8 @@ constexpr int ID_SPEED_UP = 32945;
 constexpr int ID_SPEED_DOWN = 32946;
 constexpr int ID_RIGHT_HAND = 32947;
 constexpr int ID_LEFT_HAND = 32948;
+// Finger every note of the song anew, the fingers already set included (after a question).
+constexpr int ID_REFINGER_ALL = 32917;
 
 // Status-bar indicator panes.
 constexpr int ID_INDICATOR_KANA = 59142;

@@ -45,6 +45,7 @@ constexpr CommandTexts kCommandTexts[] = {
     {cmd::ID_VIEW_STATUS_BAR, TextId::PromptViewStatusBar, TextId::TipViewStatusBar},
     {cmd::ID_SAMPLE, TextId::PromptSample, TextId::TipSample},
     {cmd::ID_SUGGEST_FINGERING, TextId::PromptSuggestFingering, TextId::TipSuggestFingering},
+    {cmd::ID_REFINGER_ALL, TextId::PromptRefingerAll, TextId::TipRefingerAll},
     {cmd::ID_SOUND_OUTPUT, TextId::PromptSoundOutput, TextId::TipSoundOutput},
     {cmd::ID_PLAY, TextId::PromptPlay, TextId::TipPlay},
     {cmd::ID_PLAY_RANGE, TextId::PromptPlayRange, TextId::TipPlayRange},

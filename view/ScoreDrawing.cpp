@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSize>
 #include <algorithm>
+#include <string>
 
 int g_nScoreLeft = 0;
 int g_nScoreTop = 0;
@@ -239,19 +240,23 @@ void DrawSignatures(QPainter& dc, const CMelvoraDoc& doc) {
     const int L = g_nScoreLeft;
     const int T = g_nScoreTop;
 
-    // Time signature: the units digit, then the tens digit to its left; the denominator glyph is
-    // the digit of the beat unit itself.
-    int xt = L - 25;
-    CopyDigit(dc, xt, T + 127, m.beatCount % 10);
-    CopyDigit(dc, xt, T + 367, m.beatCount % 10);
-    if (m.beatCount > 9) {
-        xt -= 22;
-        CopyDigit(dc, xt, T + 127, m.beatCount / 10 % 10);
-        CopyDigit(dc, xt, T + 367, m.beatCount / 10 % 10);
-    }
-    const int xd = m.beatCount < 10 ? xt : xt + 16;
-    CopyDigit(dc, xd, T + 167, m.beatUnit);
-    CopyDigit(dc, xd, T + 407, m.beatUnit);
+    // Time signature on both staves: the longer of beat count and beat unit ends at the same
+    // place, the shorter one stands centred under or over it.
+    const std::string count = std::to_string(std::max(m.beatCount, 0));
+    const std::string unit = std::to_string(std::max(m.beatUnit, 0));
+    const int nWide = static_cast<int>(std::max(count.size(), unit.size()));
+    int xt = L - 25 - 22 * (nWide - 1); // the left edge of the longer number
+    auto drawNumber = [&](const std::string& digits, int y) {
+        const int nShort = nWide - static_cast<int>(digits.size());
+        int x = xt + (nShort > 0 ? 11 * nShort + 5 : 0);
+        for (char c : digits) {
+            CopyDigit(dc, x, T + y, c - '0');
+            CopyDigit(dc, x, T + y + 240, c - '0');
+            x += 22;
+        }
+    };
+    drawNumber(count, 127);
+    drawNumber(unit, 167);
 
     // Key signature, moved by the clefs: a bass clef above lowers the upper accidentals, a
     // treble clef below raises the lower ones.

@@ -2,6 +2,7 @@
 // lists.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -107,14 +108,17 @@ TEST(FingeringTest, ChromaticRunKeepsTheThumbOnWhiteKeys) {
 
 TEST(FingeringTest, ChordsTakeFingersInPitchOrder) {
     // A C major triad: 1-3-5 in the right hand, 5-3-1 in the left; the notes may come in any
-    // order.
+    // order, and a played chord's onsets lie a fraction of a millisecond apart, the highest
+    // note first.
     for (int hand : {FINGER_HAND_RIGHT, FINGER_HAND_LEFT}) {
-        const int base = hand == FINGER_HAND_RIGHT ? 60 : 48;
-        std::vector<FingerNote> chord = {
-            {base + 7, 0, 500, 0}, {base, 0, 500, 0}, {base + 4, 0, 500, 0}};
-        EXPECT_EQ(SuggestFingering(chord, hand), 3);
-        const std::string expected = hand == FINGER_HAND_RIGHT ? "513" : "153";
-        EXPECT_EQ(Fingers(chord), expected) << "hand " << hand;
+        for (double jitter : {0.0, 0.3}) {
+            const int base = hand == FINGER_HAND_RIGHT ? 60 : 48;
+            std::vector<FingerNote> chord = {
+                {base + 7, 0, 500, 0}, {base, jitter, 500, 0}, {base + 4, 2 * jitter, 500, 0}};
+            EXPECT_EQ(SuggestFingering(chord, hand), 3);
+            const std::string expected = hand == FINGER_HAND_RIGHT ? "513" : "153";
+            EXPECT_EQ(Fingers(chord), expected) << "hand " << hand << " jitter " << jitter;
+        }
     }
 }
 
@@ -127,6 +131,114 @@ TEST(FingeringTest, HeldNoteKeepsItsFingerWhileOthersMove) {
         EXPECT_NE(notes[i].finger, notes[0].finger) << i;
     EXPECT_LT(notes[1].finger, notes[2].finger);
     EXPECT_LT(notes[2].finger, notes[3].finger);
+}
+
+TEST(FingeringTest, ChordsAsAHandSpreadsOverThem) {
+    // Chords of half a second each, every chord's keys from low to high; the fingers are
+    // listed in that order.
+    struct Case {
+        const char* name;
+        int hand;
+        std::vector<std::vector<int>> chords;
+        const char* fingers;
+    };
+    const Case cases[] = {
+        {"octave", FINGER_HAND_RIGHT, {{60, 72}}, "15"},
+        {"ninth", FINGER_HAND_RIGHT, {{60, 74}}, "15"},
+        {"octave", FINGER_HAND_LEFT, {{36, 48}}, "51"},
+        {"triads", FINGER_HAND_RIGHT, {{60, 64, 67}, {64, 67, 72}, {67, 72, 76}}, "135125135"},
+        {"triads", FINGER_HAND_LEFT, {{48, 52, 55}, {52, 55, 60}, {43, 48, 52}}, "531531521"},
+        {"I-IV-V-I in C",
+         FINGER_HAND_RIGHT,
+         {{60, 64, 67}, {60, 65, 69}, {59, 62, 67}, {60, 64, 67}},
+         "135135125135"},
+        {"I-IV-V-I in G",
+         FINGER_HAND_RIGHT,
+         {{67, 71, 74}, {67, 72, 76}, {66, 69, 74}, {67, 71, 74}},
+         "135135125135"},
+        {"I-IV-V-I in C", FINGER_HAND_LEFT, {{36, 48}, {41, 53}, {43, 55}, {36, 48}}, "51515151"},
+        {"I-IV-V-I in G", FINGER_HAND_LEFT, {{43, 55}, {36, 48}, {38, 50}, {43, 55}}, "51515151"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.hand == FINGER_HAND_RIGHT ? ", right" : ", left"));
+        std::vector<FingerNote> notes;
+        for (size_t i = 0; i < c.chords.size(); ++i)
+            for (int p : c.chords[i])
+                notes.push_back({p, 500.0 * static_cast<double>(i), 480, 0});
+        SuggestFingering(notes, c.hand);
+        EXPECT_EQ(Fingers(notes), c.fingers);
+    }
+}
+
+TEST(FingeringTest, MajorScalesTakeTheirKeysThumbNotes) {
+    // Two octaves up and down from the keynote, with the key signature given, and as a note
+    // list without one (the key inferred). The thumb plays exactly the notes the key gives it,
+    // wherever the run passes them: right hand keynote and fourth in C G D A E B, F and C in F,
+    // C and F in the flat keys; left hand keynote and fifth in C G D A E, E and B in B, F and C
+    // in F, the third and seventh in B flat to A flat.
+    const std::array<std::array<std::array<int, 2>, 2>, 12> kThumbs = {{
+        {{{5, 11}, {5, 11}}}, // G flat
+        {{{5, 0}, {5, 0}}},   // D flat
+        {{{0, 5}, {0, 7}}},   // A flat
+        {{{5, 0}, {7, 2}}},   // E flat
+        {{{0, 5}, {2, 9}}},   // B flat
+        {{{5, 0}, {5, 0}}},   // F
+        {{{0, 5}, {0, 7}}},   // C
+        {{{7, 0}, {7, 2}}},   // G
+        {{{2, 7}, {2, 9}}},   // D
+        {{{9, 2}, {9, 4}}},   // A
+        {{{4, 9}, {4, 11}}},  // E
+        {{{11, 4}, {11, 4}}}, // B
+    }};
+    static constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
+    for (int fifths = -6; fifths <= 5; ++fifths) {
+        const int tonic = ((7 * fifths) % 12 + 12) % 12;
+        for (int hand : {FINGER_HAND_RIGHT, FINGER_HAND_LEFT}) {
+            for (bool bGiven : {true, false}) {
+                SCOPED_TRACE("fifths " + std::to_string(fifths) + (hand ? " left" : " right") +
+                             (bGiven ? "" : ", key inferred"));
+                const int base = (hand == FINGER_HAND_RIGHT ? 60 : 48) + tonic;
+                std::vector<int> up;
+                for (int i = 0; i <= 14; ++i)
+                    up.push_back(base + 12 * (i / 7) + kMajor[i % 7]);
+                std::vector<FingerNote> notes = Passage(UpAndDown(up));
+                if (bGiven)
+                    for (FingerNote& n : notes)
+                        n.keyFifths = static_cast<int8_t>(fifths);
+                SuggestFingering(notes, hand);
+                const auto& thumbs = kThumbs[static_cast<size_t>(fifths + 6)][hand];
+                for (size_t i = 1; i + 1 < notes.size(); ++i) {
+                    const int pc = notes[i].pitch % 12;
+                    const bool bTurn = i == up.size() - 1;
+                    if (!bTurn)
+                        EXPECT_EQ(notes[i].finger == 1, pc == thumbs[0] || pc == thumbs[1])
+                            << "note " << i << " pitch " << notes[i].pitch << ": "
+                            << Fingers(notes);
+                }
+            }
+        }
+    }
+}
+
+TEST(FingeringTest, HeldThumbIsNotUsedAgainUntilReleased) {
+    // The thumb holds the lowest note of the right hand, or the highest of the left, while 2, 4
+    // or 8 notes move beside it within the hand's reach.
+    const std::vector<int> kAbove = {64, 65, 67, 65, 64, 62, 64, 65};
+    const std::vector<int> kBelow = {57, 55, 53, 55, 57, 59, 57, 55};
+    for (int hand : {FINGER_HAND_RIGHT, FINGER_HAND_LEFT}) {
+        for (size_t moving : {2u, 4u, 8u}) {
+            SCOPED_TRACE("hand " + std::to_string(hand) + ", " + std::to_string(moving) +
+                         " moving notes");
+            const std::vector<int>& run = hand == FINGER_HAND_RIGHT ? kAbove : kBelow;
+            std::vector<FingerNote> notes = {{60, 0, 250.0 * static_cast<double>(moving), 0}};
+            for (size_t i = 0; i < moving; ++i)
+                notes.push_back({run[i], 250.0 * static_cast<double>(i), 240, 0});
+            SuggestFingering(notes, hand);
+            EXPECT_EQ(notes[0].finger, 1);
+            for (size_t i = 1; i < notes.size(); ++i)
+                EXPECT_NE(notes[i].finger, notes[0].finger) << "moving note " << i;
+        }
+    }
 }
 
 TEST(FingeringTest, FixedFingersAreKeptAndTheRestFitsThem) {

@@ -50,6 +50,10 @@ std::vector<MidiEvent> ParseMidiFile(const std::vector<uint8_t>& f) {
         } while (b & 0x80);
         return v;
     };
+    // Channel 1 unmarked, others as " chN".
+    auto channel = [](uint8_t status) {
+        return (status & 0x0F) == 0 ? std::string() : " ch" + std::to_string((status & 0x0F) + 1);
+    };
     bool ended = false;
     while (p < end) {
         EXPECT_FALSE(ended) << "events after the end of track";
@@ -65,19 +69,22 @@ std::vector<MidiEvent> ParseMidiFile(const std::vector<uint8_t>& f) {
                 events.push_back({tick, "tempo " + std::to_string(BigEndian(data, 0, 3))});
             } else if (type == 0x06) {
                 events.push_back({tick, "marker " + std::string(data.begin(), data.end())});
+            } else if (type == 0x04) {
+                events.push_back({tick, "name " + std::string(data.begin(), data.end())});
             } else if (type == 0x2F) {
                 events.push_back({tick, "end"});
                 ended = true;
             }
         } else if ((status & 0xF0) == 0xC0) {
-            events.push_back({tick, "program " + std::to_string(f.at(p++))});
+            events.push_back({tick, "program " + std::to_string(f.at(p++)) + channel(status)});
         } else {
             EXPECT_NE(status, 0xF0) << "key display records are left out";
             const int key = f.at(p++), vel = f.at(p++);
             EXPECT_LT(key, 128);
             EXPECT_LT(vel, 128);
             const char* kind = (status & 0xF0) == 0x90 ? "on " : "off ";
-            events.push_back({tick, kind + std::to_string(key) + " " + std::to_string(vel)});
+            events.push_back(
+                {tick, kind + std::to_string(key) + " " + std::to_string(vel) + channel(status)});
         }
     }
     EXPECT_TRUE(ended);
@@ -104,10 +111,12 @@ TEST(MidiFileExport, NotesAndMarkersAtTheirCompiledTimesWithOctaveShift) {
     Note(song.m_pFirstMeasure, 60, 0, 72);
     Note(song.m_pFirstMeasure, 64, 72, 72);
     const std::vector<uint8_t> file = BuildStandardMidiFile(CompileStream(song), 120, 5, 1);
+    // The left hand's C3 (raised to C4) on channel 2, the right hand's notes on channel 1.
     const std::vector<MidiEvent> expected = {
-        {0, "tempo 500000"},       {0, "program 5"},    {6, "marker Measure 1"},
-        {6, "on 60 127"},          {6, "on 72 127"},    {486, "off 72 127"},
-        {486, "on 76 127"},        {966, "off 60 127"}, {966, "off 76 127"},
+        {0, "tempo 500000"},       {0, "program 5"},        {0, "name Right hand"},
+        {0, "program 5 ch2"},      {0, "name Left hand"},   {6, "marker Measure 1"},
+        {6, "on 60 127 ch2"},      {6, "on 72 127"},        {486, "off 72 127"},
+        {486, "on 76 127"},        {966, "off 60 127 ch2"}, {966, "off 76 127"},
         {967, "marker Measure 1"}, {1094, "end"},
     };
     EXPECT_EQ(ParseMidiFile(file), expected);

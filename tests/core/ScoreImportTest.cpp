@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "document/SongCommands.h"
 #include "import/HandSplit.h"
 #include "import/MidiFileReader.h"
+#include "import/MusicXmlReader.h"
 #include "import/ScoreImport.h"
 #include "playback/MidiFileExport.h"
 #include "playback/SongCompiler.h"
@@ -81,9 +83,8 @@ TEST(ScoreImport, PianoScoreWithStavesFingeringTiesPickupTripletsAndKeyChange) {
         const std::vector<FlatNote> expected = {
             {1, 0, 72, 74, 0, 5, 0},   // D5 pickup
             {2, 0, 216, 43, 1, 5, 0},  // G2
-            {2, 0, 216, 67, 0, 1, 1},  // G4 tied over the bar line (the grace note is dropped)
+            {2, 0, 288, 67, 0, 1, 0},  // G4 held over the bar line (the grace note is dropped)
             {3, 0, 216, 47, 1, 0, 0},  // B2
-            {3, 0, 72, 67, 0, 0, -1},  // G4 continued
             {3, 72, 24, 69, 0, 0, 0},  // triplet A4 B4 C5
             {3, 96, 24, 71, 0, 0, 0},  //
             {3, 120, 24, 72, 0, 0, 0}, //
@@ -98,7 +99,7 @@ TEST(ScoreImport, PianoScoreWithStavesFingeringTiesPickupTripletsAndKeyChange) {
         };
         EXPECT_EQ(Notes(song), expected);
         EXPECT_EQ(summary.nMeasures, 5);
-        EXPECT_EQ(summary.nRightNotes, 12);
+        EXPECT_EQ(summary.nRightNotes, 11);
         EXPECT_EQ(summary.nLeftNotes, 4);
         EXPECT_TRUE(summary.bHasFingering);
         EXPECT_EQ(summary.nHandsSplit, 0);
@@ -128,15 +129,15 @@ TEST(ScoreImport, PartsWithoutKeyboardPartAreMergedAndSplit) {
     EXPECT_NE(ImportSummaryText(summary).find("2 パート"), std::string::npos);
 }
 
-// Random songs exported as MIDI and imported again: the same notes at the same times (the
-// export has one track, so the hands are split anew and fingers are gone).
+// Random songs exported as MIDI and imported again: the same notes at the same times in the
+// same hands (fingers are not in the file), on every grid the note tools give.
 TEST(ScoreImport, ExportedSongsComeBackWithTheSameNotes) {
-    for (unsigned seed = 1; seed <= 8; ++seed) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<>(lo, hi)(rng); };
         CSong source;
-        using Key = std::tuple<int64_t, int32_t, int32_t>; // start, pitch, length
+        using Key = std::tuple<int64_t, int32_t, int32_t, int32_t>; // start, pitch, length, hand
         std::vector<Key> original;
         std::vector<int64_t> busyUntil(128, 0);
         int64_t start = 0;
@@ -149,15 +150,15 @@ TEST(ScoreImport, ExportedSongsComeBackWithTheSameNotes) {
             }
             pMeasure->beatCount = pick(2, 6);
             const int32_t len = MeasureLength(pMeasure);
-            // Each measure keeps to one rhythm: sixteenths, triplet eighths, thirty-seconds or
-            // triplet sixteenths, as a played beat does.
-            static constexpr int32_t kGrids[] = {18, 24, 9, 12};
-            const int32_t grid = kGrids[pick(0, 3)];
+            // Each measure keeps to one step, from sixteenths down to the finest the note
+            // tools give.
+            static constexpr int32_t kGrids[] = {18, 24, 9, 12, 6, 3};
+            const int32_t grid = kGrids[pick(0, 5)];
             std::vector<NoteRec*> notes;
             for (int k = pick(0, 14); k > 0; --k) {
                 auto* n = new NoteRec;
                 n->onset = grid * pick(0, len / grid - 1);
-                n->length = grid * pick(1, std::min(8, (len - n->onset) / grid));
+                n->length = grid * pick(1, std::min(40, (len - n->onset) / grid));
                 n->pitch = pick(21, 108);
                 n->hand = static_cast<uint8_t>(pick(0, 1));
                 n->finger = static_cast<uint8_t>(pick(0, 5));
@@ -166,7 +167,7 @@ TEST(ScoreImport, ExportedSongsComeBackWithTheSameNotes) {
                     continue;
                 }
                 busyUntil[static_cast<size_t>(n->pitch)] = start + n->onset + n->length;
-                original.emplace_back(start + n->onset, n->pitch, n->length);
+                original.emplace_back(start + n->onset, n->pitch, n->length, n->hand);
                 notes.push_back(n);
             }
             std::sort(notes.begin(), notes.end(),
@@ -188,7 +189,7 @@ TEST(ScoreImport, ExportedSongsComeBackWithTheSameNotes) {
         int64_t base = 0;
         for (MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
             for (NoteRec* n = m->firstNote; n; n = n->next) {
-                imported.emplace_back(base + n->onset, n->pitch, n->length);
+                imported.emplace_back(base + n->onset, n->pitch, n->length, n->hand);
                 EXPECT_EQ(n->finger, 0);
             }
             base += MeasureLength(m);
@@ -253,24 +254,72 @@ TEST(ScoreImport, HandSplitFollowsTheHands) {
     }
 }
 
-TEST(ScoreImport, TiesOverBarLinesBecomeChains) {
-    // All 88 keys held through measure 1 and tied into measure 2; middle C on through a whole
-    // measure 2 into measure 3. A tie within a measure makes one note.
+// Key-downs of the compiled song, by pitch.
+std::map<int32_t, int> Strikes(CSong& song) {
+    RenumberNotes(song);
+    std::map<int32_t, int> strikes;
+    for (const PlayEvent& e : BuildPlayEvents(song)) {
+        strikes[e.pitch] += e.kind != PLAY_KEY_UP ? 1 : 0;
+    }
+    return strikes;
+}
+
+TEST(ScoreImport, TiedNotesSoundOnceUnlessHeldPastTheNextMeasure) {
+    // One key tied from note to note (onset, length in 4/4 measures of 288 ticks).
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, int32_t>> pieces;
+        std::vector<FlatNote> expected;
+        int32_t nChained;
+    };
+    const Case cases[] = {
+        {"within a measure", {{0, 72}, {72, 144}}, {{1, 0, 216, 67, 0, 0, 0}}, 0},
+        {"over one bar line", {{144, 144}, {288, 216}}, {{1, 144, 360, 67, 0, 0, 0}}, 0},
+        {"over a bar line, then within",
+         {{216, 72}, {288, 72}, {360, 144}},
+         {{1, 216, 288, 67, 0, 0, 0}},
+         0},
+        {"over two bar lines",
+         {{144, 144}, {288, 288}, {576, 72}},
+         {{1, 144, 144, 67, 0, 0, 1}, {2, 0, 288, 67, 0, 0, -1}, {3, 0, 72, 67, 0, 0, -1}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportScore score;
+        score.measures.resize(3);
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            ScoreNote n = At(c.pieces[i].first, 67, c.pieces[i].second);
+            n.hand = HAND_RIGHT;
+            n.tieStop = i > 0;
+            n.tieStart = i + 1 < c.pieces.size();
+            score.notes.push_back(n);
+        }
+        CSong song;
+        ImportSummary summary;
+        ASSERT_EQ(BuildSongFromScore(score, song, summary).nCode, IMPORT_OK);
+        EXPECT_EQ(Notes(song), c.expected);
+        EXPECT_EQ(summary.notices.Get(ImportNotice::TiesChained), c.nChained);
+        if (c.nChained == 0) {
+            EXPECT_EQ(Strikes(song), (std::map<int32_t, int>{{67, 1}}));
+        } else {
+            EXPECT_NE(ImportSummaryText(summary).find("タイ 1 個"), std::string::npos);
+        }
+    }
+}
+
+TEST(ScoreImport, TiesPastTheNextMeasureBecomeChains) {
+    // All 88 keys held through measures 1 and 2 into measure 3.
     ImportScore score;
     score.measures.resize(3);
     for (int32_t p = 21; p <= 108; ++p) {
-        ScoreNote a = At(0, p, 144), a2 = At(144, p, 144), b = At(288, p, p == 60 ? 288 : 144);
-        a.tieStart = a2.tieStop = a2.tieStart = b.tieStop = true;
-        b.tieStart = p == 60;
-        for (ScoreNote* n : {&a, &a2, &b}) {
+        ScoreNote a = At(0, p, 144), a2 = At(144, p, 144), b = At(288, p, 288), c = At(576, p, 72);
+        a.tieStart = a2.tieStop = a2.tieStart = b.tieStop = b.tieStart = c.tieStop = true;
+        for (ScoreNote* n : {&a, &a2, &b, &c}) {
             n->hand = p < 60 ? HAND_LEFT : HAND_RIGHT;
             score.notes.push_back(*n);
         }
     }
-    ScoreNote c = At(576, 60, 72);
-    c.tieStop = true;
-    c.hand = HAND_RIGHT;
-    score.notes.push_back(c);
     CSong song;
     ImportSummary summary;
     ASSERT_EQ(BuildSongFromScore(score, song, summary).nCode, IMPORT_OK);
@@ -291,9 +340,10 @@ TEST(ScoreImport, TiesOverBarLinesBecomeChains) {
     }
     EXPECT_EQ(numbers[0], first);
     EXPECT_EQ(numbers[1], second);
-    EXPECT_EQ(numbers[2], std::vector<int>{-1}); // the chain goes on from measure 2's number 1
+    EXPECT_EQ(numbers[2], second); // each chain goes on from measure 2's own number
     EXPECT_EQ(summary.notices.Get(ImportNotice::TiesNotLinked), 0);
-    EXPECT_EQ(summary.nRightNotes + summary.nLeftNotes, 177);
+    EXPECT_EQ(summary.notices.Get(ImportNotice::TiesChained), 88);
+    EXPECT_EQ(summary.nRightNotes + summary.nLeftNotes, 264);
 }
 
 std::vector<uint8_t> Bytes(std::string_view s) {
@@ -363,6 +413,12 @@ TEST(ScoreImport, DamagedAndHostileFilesAreRefused) {
         {"XML not a score", Bytes("<html/>"), ScoreKind::MusicXml, IMPORT_UNKNOWN_FORMAT},
         {"XML nested a million deep", Bytes(deep), ScoreKind::MusicXml, IMPORT_UNKNOWN_FORMAT},
         {"XML too many elements", Bytes(tooMany), ScoreKind::MusicXml, IMPORT_TOO_LARGE},
+        {"XML note without step",
+         Bytes("<score-partwise><part id='P1'><measure><note><pitch><octave>4</octave></pitch>"
+               "<duration>1</duration></note></measure></part></score-partwise>"),
+         ScoreKind::MusicXml, IMPORT_DAMAGED},
+        {"MIDI tempo changes beyond the note limit", Midi(kHeader, ""), ScoreKind::Midi,
+         IMPORT_TOO_LARGE},
         {"XML without notes",
          Bytes("<score-partwise><part id='P1'><measure/></part>"
                "</score-partwise>"),
@@ -372,6 +428,18 @@ TEST(ScoreImport, DamagedAndHostileFilesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = c.bytes;
+        if (std::string_view(c.what) == "MIDI tempo changes beyond the note limit") {
+            std::string tempos;
+            for (int i = 0; i <= MAX_IMPORT_NOTES; ++i) {
+                tempos += std::string_view("\x01\xFF\x51\x03\x07\xA1\x20", 7);
+            }
+            bytes = Bytes(kHeader);
+            const uint32_t n = static_cast<uint32_t>(tempos.size());
+            bytes.insert(bytes.end(), {'M', 'T', 'r', 'k', static_cast<uint8_t>(n >> 24),
+                                       static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                                       static_cast<uint8_t>(n)});
+            bytes.insert(bytes.end(), tempos.begin(), tempos.end());
+        }
         if (std::string_view(c.what) == "MIDI ten million notes") {
             bytes = Bytes(kHeader);
             const uint32_t n = static_cast<uint32_t>(tenMillion.size());
@@ -391,6 +459,149 @@ TEST(ScoreImport, DamagedAndHostileFilesAreRefused) {
     CSong song;
     ImportSummary summary;
     EXPECT_EQ(Import(Fixture("bomb.mxl"), song, summary).nCode, IMPORT_TOO_LARGE);
+}
+
+TEST(ScoreImport, MidiNotesAreSpelledByTheKey) {
+    // Quarter notes one after another; the key signature (fifths, minor) at the start.
+    struct Case {
+        const char* name;
+        int fifths;
+        bool bMinor;
+        std::vector<int> pitches;
+        std::vector<int32_t> accidentals; // 0 none, 1 sharp, -1 flat, 10 natural
+    };
+    const Case cases[] = {
+        {"D minor: the leading tone and the raised sixth",
+         -1,
+         true,
+         {62, 61, 62, 71, 70},
+         {0, 1, 0, 10, 0}},
+        {"F major: a chromatic black key takes a flat", -1, false, {65, 68, 69}, {0, -1, 10}},
+        {"D major: sharps of the key, a chromatic sharp", 2, false, {66, 61, 68, 69}, {0, 0, 1, 0}},
+        {"C major: up by a sharp, down by a flat", 0, false, {66, 67, 70, 69}, {1, 0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string track{'\0',
+                          '\xFF',
+                          '\x59',
+                          '\x02',
+                          static_cast<char>(c.fifths),
+                          static_cast<char>(c.bMinor ? 1 : 0)};
+        for (int p : c.pitches) {
+            track += std::string{'\0', '\x90', static_cast<char>(p), '\x40'};
+            track += std::string{'\x83', '\x60', '\x80', static_cast<char>(p), '\0'};
+        }
+        CSong song;
+        ImportSummary summary;
+        ASSERT_EQ(ImportScoreBytes(Midi(kHeader, track), ScoreKind::Midi, song, summary).nCode,
+                  IMPORT_OK);
+        std::vector<int32_t> accidentals;
+        for (MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
+            for (NoteRec* n = m->firstNote; n; n = n->next) {
+                accidentals.push_back(n->accidental);
+            }
+        }
+        Notes(song); // every pitch as the rules derive it
+        EXPECT_EQ(accidentals, c.accidentals);
+    }
+}
+
+TEST(ScoreImport, XmlParserKeepsToItsMemoryBudget) {
+    // Two megabytes of attributes take far more in the parser's tree than in the file.
+    std::string attributes = "<score-partwise";
+    for (int i = 0; attributes.size() < (2u << 20); ++i) {
+        attributes += " a" + std::to_string(i) + "=''";
+    }
+    attributes += "/>";
+    ImportScore score;
+    const ImportError e = ReadMusicXml(Bytes(attributes), score, 8u << 20);
+    EXPECT_EQ(e.nCode, IMPORT_TOO_LARGE) << e.strDetail;
+    // A score fits in the same budget, and the budget is given back after each document.
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> piano;
+        std::string why;
+        ASSERT_EQ(ReadWholeFile(Fixture("piano.musicxml"), piano, why), FileReadResult::Ok);
+        ImportScore pianoScore;
+        EXPECT_EQ(ReadMusicXml(piano, pianoScore, 8u << 20).nCode, IMPORT_OK);
+    }
+}
+
+// A one-staff part of 4/4 measures (divisions 2 to the quarter note) from the notes' XML.
+std::vector<uint8_t> OneStaffScore(const std::vector<std::string>& measures) {
+    std::string xml = "<score-partwise><part-list><score-part id='P1'/></part-list><part id='P1'>";
+    for (size_t i = 0; i < measures.size(); ++i) {
+        xml += "<measure number='" + std::to_string(i + 1) + "'>";
+        if (i == 0) {
+            xml += "<attributes><divisions>2</divisions><time><beats>4</beats>"
+                   "<beat-type>4</beat-type></time></attributes>";
+        }
+        xml += measures[i] + "</measure>";
+    }
+    return Bytes(xml + "</part></score-partwise>");
+}
+
+std::string XmlNote(const char* step, int octave, int duration, const char* extra = "") {
+    return std::string("<note>") + extra + "<pitch><step>" + step + "</step><octave>" +
+           std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(duration) +
+           "</duration></note>";
+}
+
+TEST(ScoreImport, CueNotesAndOverFullMeasuresTakeTheirTime) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> measures;
+        std::vector<std::tuple<int32_t, int32_t, int32_t>> expected; // measure, onset, pitch
+        std::vector<int32_t> beatCounts;
+        int32_t nCues;
+        int32_t nCueMeasure; // the first measure with a cue note
+    };
+    const std::string quarterC = XmlNote("C", 5, 2);
+    const Case cases[] = {
+        {"a cue half note before D4",
+         {XmlNote("C", 5, 4, "<cue/>") + XmlNote("D", 4, 2) + XmlNote("E", 4, 2), quarterC},
+         {{1, 144, 62}, {1, 216, 64}, {2, 0, 72}},
+         {4, 4},
+         1,
+         1},
+        {"a cue run in the second measure",
+         {XmlNote("D", 4, 8),
+          XmlNote("E", 4, 1, "<cue/>") + XmlNote("F", 4, 1, "<cue/>") + XmlNote("G", 4, 6)},
+         {{1, 0, 62}, {2, 72, 67}},
+         {4, 4},
+         2,
+         2},
+        {"five quarter notes in a 4/4 measure",
+         {quarterC + quarterC + quarterC + quarterC + XmlNote("D", 5, 2), quarterC},
+         {{1, 0, 72}, {1, 72, 72}, {1, 144, 72}, {1, 216, 72}, {1, 288, 74}, {2, 0, 72}},
+         {5, 4},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSong song;
+        ImportSummary summary;
+        ASSERT_EQ(
+            ImportScoreBytes(OneStaffScore(c.measures), ScoreKind::MusicXml, song, summary).nCode,
+            IMPORT_OK);
+        std::vector<std::tuple<int32_t, int32_t, int32_t>> notes;
+        for (const FlatNote& n : Notes(song)) {
+            notes.emplace_back(n.measure, n.onset, n.pitch);
+        }
+        EXPECT_EQ(notes, c.expected);
+        std::vector<int32_t> beatCounts;
+        for (MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
+            beatCounts.push_back(m->beatCount);
+        }
+        EXPECT_EQ(beatCounts, c.beatCounts);
+        EXPECT_EQ(summary.notices.Get(ImportNotice::CueNotesSilent), c.nCues);
+        if (c.nCues > 0) {
+            const std::string where = "第 " + std::to_string(c.nCueMeasure) + " 小節";
+            EXPECT_NE(ImportSummaryText(summary).find(where), std::string::npos)
+                << ImportSummaryText(summary);
+        }
+    }
 }
 
 TEST(ScoreImport, AHundredThousandNotesAtOnceMakeOneChordOfDistinctKeys) {
@@ -436,14 +647,14 @@ TEST(ScoreImport, CommandLineImportWritesASongFile) {
     EXPECT_NE(e.find("bomb.mxl"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out));
     ASSERT_EQ(run({"melvora", "--import", Fixture("piano.musicxml"), out}, o, e), 0) << e;
-    EXPECT_NE(o.find("5 小節、右手 12 音、左手 4 音"), std::string::npos) << o;
+    EXPECT_NE(o.find("5 小節、右手 11 音、左手 4 音"), std::string::npos) << o;
     std::vector<uint8_t> bytes;
     std::string why;
     ASSERT_EQ(ReadWholeFile(out, bytes, why), FileReadResult::Ok);
     CSong song;
     ASSERT_EQ(ReadSongFile(bytes, song), SongReadResult::Ok);
     EXPECT_EQ(CountMeasures(song), 5);
-    EXPECT_EQ(CountAllNotes(song), 16);
+    EXPECT_EQ(CountAllNotes(song), 15);
 }
 
 } // namespace

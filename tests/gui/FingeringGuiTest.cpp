@@ -49,11 +49,11 @@ std::vector<int> FirstMeasureFingers(const CSong& song) {
 class FingeringGuiTest : public ShellTest {
 protected:
     // The menu item as a person finds it: the fingering menu of the menu bar.
-    QAction* MenuItem() {
+    QAction* MenuItem(TextId text = TextId::MenuSuggestFingering) {
         for (QAction* top : Frame().menuBar()->actions()) {
             if (top->menu() && top->text() == Text(TextId::MenuFingering)) {
                 for (QAction* item : top->menu()->actions()) {
-                    if (item->text() == Text(TextId::MenuSuggestFingering)) {
+                    if (item->text() == Text(text)) {
                         return item;
                     }
                 }
@@ -90,4 +90,46 @@ TEST_F(FingeringGuiTest, MenuCommandFingersTheWholeSongAndTellsHowMany) {
     item->trigger();
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, Text(TextId::FingeringNothingToDo));
+}
+
+TEST_F(FingeringGuiTest, RefingerAllAsksFirstThenFingersEveryNote) {
+    int nKept = 0;
+    const QString path = WriteMinuetWithoutFingers(m_dir.filePath(QStringLiteral("m.mvr")), nKept);
+    ASSERT_TRUE(Start(path));
+    // The user's fingers, all set to the thumb where set, so that a new fingering shows.
+    for (MeasureRec* m = Doc().m_song.m_pFirstMeasure; m; m = m->next) {
+        for (NoteRec* n = m->firstNote; n; n = n->next) {
+            if (n->finger != 0) {
+                n->finger = 1;
+            }
+        }
+    }
+    QAction* item = MenuItem(TextId::MenuRefingerAll);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+
+    // Declined: nothing changes.
+    m_nextAnswers = {QMessageBox::No};
+    item->trigger();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Question);
+    EXPECT_EQ(m_boxes[0].text, Text(TextId::RefingerAllQuestion));
+    EXPECT_EQ(CountNotesWithoutFinger(Doc().m_song), SAMPLE_SONG_NOTE_COUNT - nKept);
+    EXPECT_FALSE(Doc().IsModified());
+
+    // Accepted: every note is fingered anew, the thumbs set above included.
+    m_boxes.clear();
+    m_nextAnswers = {QMessageBox::Yes};
+    item->trigger();
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text, Text(TextId::FingeringDoneFormat).arg(SAMPLE_SONG_NOTE_COUNT));
+    EXPECT_EQ(CountNotesWithoutFinger(Doc().m_song), 0);
+    int nThumbs = 0;
+    for (MeasureRec* m = Doc().m_song.m_pFirstMeasure; m; m = m->next) {
+        for (NoteRec* n = m->firstNote; n; n = n->next) {
+            nThumbs += n->finger == 1;
+        }
+    }
+    EXPECT_LT(nThumbs, SAMPLE_SONG_NOTE_COUNT / 2);
+    EXPECT_TRUE(Doc().IsModified());
 }

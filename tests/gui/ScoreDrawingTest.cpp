@@ -8,6 +8,8 @@
 
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +125,32 @@ TEST_F(ScoreDrawingTest, MeasureWidthMovesTheSignatures) {
     EXPECT_TRUE(GlyphAt(L - 47, T + 367, Digit(1)));
     EXPECT_TRUE(GlyphAt(L - 31, T + 407, Digit(8)));
     EXPECT_TRUE(GlyphAt(L - 96, T + 93, kTreble));
+}
+
+TEST_F(ScoreDrawingTest, TimeSignaturesWithTwoDigitUnitsAndThreeDigitCounts) {
+    // Each number's digits left to right; the longer number ends at L - 25, the shorter stands
+    // centred at it.
+    struct Glyph {
+        int dx, y, digit;
+    };
+    const struct {
+        int unit, count;
+        std::vector<Glyph> glyphs;
+    } cases[] = {
+        {16, 5, {{-31, 127, 5}, {-31, 367, 5}, {-47, 167, 1}, {-25, 167, 6}, {-25, 407, 6}}},
+        {32, 3, {{-31, 127, 3}, {-47, 407, 3}, {-25, 407, 2}}},
+        {32, 100, {{-69, 127, 1}, {-47, 127, 0}, {-25, 367, 0}, {-53, 167, 3}, {-31, 407, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + "/" + std::to_string(c.unit));
+        M().beatUnit = c.unit;
+        M().beatCount = c.count;
+        Paint();
+        for (const Glyph& g : c.glyphs) {
+            EXPECT_TRUE(GlyphAt(g_nScoreLeft + g.dx, g_nScoreTop + g.y, Digit(g.digit)))
+                << g.dx << " " << g.y << " " << g.digit;
+        }
+    }
 }
 
 TEST_F(ScoreDrawingTest, KeySignatureFollowsTheClefPair) {

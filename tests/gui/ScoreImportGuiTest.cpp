@@ -35,16 +35,16 @@ TEST_F(ScoreImportGuiTest, OpenCommandImportsAScoreAndSaveAsksForASongFile) {
         dialogs.emplace_back(kind, proposed);
         return next;
     });
-    // The score has fingers on 6 of its 16 notes: the summary offers the rest; declined here.
+    // The score has fingers on 6 of its 15 notes: the summary offers the rest; declined here.
     m_nextAnswers = {QMessageBox::No};
     Frame().Action(cmd::ID_FILE_OPEN)->trigger();
 
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].icon, QMessageBox::Information);
     EXPECT_EQ(m_boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("5 小節、右手 12 音、左手 4 音")))
+    EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("5 小節、右手 11 音、左手 4 音")))
         << m_boxes[0].text.toStdString();
-    EXPECT_EQ(CountNotesWithoutFinger(Doc().m_song), 10);
+    EXPECT_EQ(CountNotesWithoutFinger(Doc().m_song), 9);
     EXPECT_EQ(CountMeasures(Doc().m_song), 5);
     EXPECT_EQ(Scroll().maximum(), 5);
     EXPECT_EQ(Scroll().value(), 1);
@@ -73,7 +73,7 @@ TEST_F(ScoreImportGuiTest, OpenCommandImportsAScoreAndSaveAsksForASongFile) {
     ASSERT_EQ(ReadWholeFile(target.toStdString(), bytes, why), FileReadResult::Ok);
     CSong song;
     ASSERT_EQ(ReadSongFile(bytes, song), SongReadResult::Ok);
-    EXPECT_EQ(CountAllNotes(song), 16);
+    EXPECT_EQ(CountAllNotes(song), 15);
     EXPECT_FALSE(Doc().IsModified());
 
     // A score that cannot be imported is reported and leaves the song as it was.
@@ -96,7 +96,7 @@ TEST_F(ScoreImportGuiTest, ImportSummaryOffersFingersForTheNotesWithout) {
     Frame().Action(cmd::ID_FILE_OPEN)->trigger();
 
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_TRUE(m_boxes[0].text.endsWith(Text(TextId::ImportOfferFingeringFormat).arg(10)))
+    EXPECT_TRUE(m_boxes[0].text.endsWith(Text(TextId::ImportOfferFingeringFormat).arg(9)))
         << m_boxes[0].text.toStdString();
     EXPECT_EQ(CountNotesWithoutFinger(Doc().m_song), 0);
     EXPECT_TRUE(Doc().IsModified());
@@ -107,6 +107,42 @@ TEST_F(ScoreImportGuiTest, ImportSummaryOffersFingersForTheNotesWithout) {
         notes.emplace_back(n->pitch, n->hand, n->finger);
     }
     EXPECT_EQ(notes, (std::vector<std::tuple<int, int, int>>{{43, 1, 5}, {67, 0, 1}}));
+}
+
+TEST_F(ScoreImportGuiTest, AScoreForAnotherInstrumentIsOfferedThePiano) {
+    ASSERT_TRUE(Start());
+    // A MIDI file of one note played by a violin (program 41, 40 counted from 0).
+    const QString path = m_dir.filePath(QStringLiteral("fugue.mid"));
+    const QByteArray track("\0\xC0\x28\0\x90\x3C\x40\x83\x60\x80\x3C\0\0\xFF\x2F\0", 16);
+    QByteArray file("MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0", 21);
+    file.append(static_cast<char>(track.size()));
+    file.append(track);
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    SetFileDialogHook(
+        [&](FileDialogKind, const QString&) -> std::optional<QString> { return path; });
+    // The summary names the violin and offers fingers (declined); then the piano (taken).
+    m_nextAnswers = {QMessageBox::No, QMessageBox::Yes};
+    Frame().Action(cmd::ID_FILE_OPEN)->trigger();
+
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_TRUE(m_boxes[0].text.contains(QStringLiteral("プログラム 41")))
+        << m_boxes[0].text.toStdString();
+    EXPECT_TRUE(m_boxes[0].text.contains(QString::fromUtf8(GmProgramNameUtf8(40))));
+    EXPECT_EQ(m_boxes[1].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(m_boxes[1].text, Text(TextId::ImportOfferPianoFormat)
+                                   .arg(QString::fromUtf8(GmProgramNameUtf8(40)),
+                                        QString::fromUtf8(GmProgramNameUtf8(0))));
+    EXPECT_EQ(Doc().m_song.m_nProgram, 0);
+
+    // Declined (after declining to save the song imported first), the song keeps the violin.
+    m_boxes.clear();
+    m_nextAnswers = {QMessageBox::No, QMessageBox::No, QMessageBox::No};
+    Frame().Action(cmd::ID_FILE_OPEN)->trigger();
+    ASSERT_EQ(m_boxes.size(), 3u);
+    EXPECT_EQ(Doc().m_song.m_nProgram, 40);
 }
 
 } // namespace
