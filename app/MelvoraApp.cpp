@@ -71,9 +71,9 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
         ShowMessageBox(nullptr, Text(TextId::AlreadyRunning), QMessageBox::NoIcon, QMessageBox::Ok);
         return false;
     }
-    // The sound output remembered from the last run, unless the command line names another.
-    ApplySoundSettings();
     m_pDoc = std::make_unique<CMelvoraDoc>();
+    // The sound output remembered from the last run, unless the command line names another.
+    m_pDoc->m_pPlayer->m_pMidiOut->m_options = StartupMidiOutOptions(std::cerr);
     if (m_fnBeforeCreate) {
         m_fnBeforeCreate(*m_pDoc);
     }
@@ -116,7 +116,17 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
 }
 
 void CMelvoraApp::OfferRecovery() {
-    const std::optional<RecoverySnapshot> snapshot = FindRecovery(m_pRecovery->Folder());
+    std::string strProblem;
+    const std::optional<RecoverySnapshot> snapshot =
+        FindRecovery(m_pRecovery->Folder(), strProblem);
+    if (!strProblem.empty()) {
+        // Said once, at the start: the writes that follow fail silently.
+        ShowMessageBox(m_pFrame.get(),
+                       Text(TextId::RecoveryFolderUnusableFormat)
+                           .arg(QFile::decodeName(QByteArray::fromStdString(m_pRecovery->Folder())),
+                                QString::fromStdString(strProblem)),
+                       QMessageBox::Warning, QMessageBox::Ok);
+    }
     if (!snapshot) {
         return;
     }
@@ -131,10 +141,15 @@ void CMelvoraApp::OfferRecovery() {
                        QMessageBox::Question,
                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
         m_pDoc->RestoreRecovery(*snapshot)) {
-        m_bRecoveryWritten = true; // kept until the song is saved or the program ends cleanly
+        // The restored song goes to this program's own recovery file at once, kept until the
+        // song is saved or the program ends cleanly; the earlier run's file is then done with.
+        if (m_pRecovery->WriteNow(m_pDoc->MakeRecoverySnapshot()) == 0) {
+            m_pRecovery->RemoveFound(*snapshot);
+        }
+        m_bRecoveryWritten = true;
         return;
     }
-    m_pRecovery->Remove();
+    m_pRecovery->RemoveFound(*snapshot);
 }
 
 void CMelvoraApp::SetRecoveryIntervalMs(int nMs) {
@@ -271,8 +286,14 @@ int MelvoraMain(int argc, char** argv) {
     // reports, keeping what was there: by default the signal would end the program at once,
     // with the edits not saved and the recording's header not brought up to date.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The per-user settings live under these names (~/.config/Melvora/Melvora.conf); set before
+    // anything reads them, the output listing included.
+    QCoreApplication::setOrganizationName(QStringLiteral("Melvora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Melvora"));
     // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
-    if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
+    if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr,
+                                                   [] { return LoadSoundSettings(); });
+        nExit >= 0) {
         return nExit;
     }
     // Song tools without a window (--export-midi, --render, --import, --suggest-fingering).
@@ -295,9 +316,6 @@ int MelvoraMain(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    // The per-user settings live under these names (~/.config/Melvora/Melvora.conf).
-    QApplication::setOrganizationName(QStringLiteral("Melvora"));
-    QApplication::setApplicationName(QStringLiteral("Melvora"));
     QApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
     InstallQtJapaneseTexts();
     // IPAGothic throughout the interface.

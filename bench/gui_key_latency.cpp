@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
             }
             std::this_thread::sleep_for(std::chrono::microseconds(700));
             // A pixel of the key's lower part, away from the digit.
-            probe.m_at = QPoint(g_nKeyboardLeft + g_anWhiteKeyX[index] + 1, g_nKeyboardTop + 67);
+            probe.m_at = QPoint(view.Keyboard().g_nKeyboardLeft + g_anWhiteKeyX[index] + 1,
+                                view.Keyboard().g_nKeyboardTop + 67);
             probe.m_before = view.Surface().pixel(probe.m_at);
             probe.m_bDone = false;
             probe.m_sent = Clock::now();

@@ -41,7 +41,6 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     MidiOutOptions options;
     options.m_strAudioFile = argv[1];
-    SetProgramMidiOutOptions(options);
     SetCommandLineMidiOutOptions(options);
     const std::string strSong = QDir(dir.path()).filePath("sample.mvr").toStdString();
     std::string strError;

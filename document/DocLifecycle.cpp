@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/CommandIds.h"
 #include "document/MelvoraDoc.h"
 #include "document/Recovery.h"
 #include "document/SampleSong.h"
@@ -73,18 +74,19 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
 // measure editing commands and the note-entry tools.
 bool IsEditingCommand(int nId) {
     switch (nId) {
-    case ID_FILE_NEW:
-    case ID_FILE_OPEN:
-    case ID_FILE_SAVE:
-    case ID_FILE_SAVE_AS:
-    case ID_SAMPLE_SONG:
-    case ID_SUGGEST_FINGERING:
-    case 256:
-    case 257:
-    case 258:
+    case cmd::ID_FILE_NEW:
+    case cmd::ID_FILE_OPEN:
+    case cmd::ID_FILE_SAVE:
+    case cmd::ID_FILE_SAVE_AS:
+    case cmd::ID_SAMPLE:
+    case cmd::ID_SUGGEST_FINGERING:
+    case cmd::ID_CLEF:
+    case cmd::ID_KEY_SIGNATURE:
+    case cmd::ID_TIME_SIGNATURE:
         return true;
     default:
-        return nId >= 261 && nId <= 276;
+        // The measure editing commands and the note-entry tools.
+        return nId >= cmd::ID_MEASURE_DELETE && nId <= cmd::ID_TRIPLET;
     }
 }
 
@@ -384,11 +386,8 @@ bool CMelvoraDoc::ConfirmLegacySave() {
         m_pHost ? m_pHost->ShowMessage(DocMessage::LegacySaveQuestion,
                                        DocMessageText(DocMessage::LegacySaveQuestion))
                 : DocAnswer::No;
-    if (answer == DocAnswer::Yes) {
-        return true;
-    }
-    SetModifiedFlag(false);
-    return false;
+    // No leaves the song as it is, still modified: the edits are not saved anywhere yet.
+    return answer == DocAnswer::Yes;
 }
 
 void CMelvoraDoc::OnFileSave() {

@@ -269,11 +269,9 @@ void AddChoices(const std::vector<int>& fixed, std::vector<Choice>& out) {
 namespace {
 
 // Finds the cheapest fingering that keeps the set fingers, writes it into the free notes and
-// returns how many it fingered; pCost receives the cost of the whole fingering.
-int Solve(std::vector<FingerNote>& notes, int hand, double* pCost) {
+// returns how many it fingered.
+int Solve(std::vector<FingerNote>& notes, int hand) {
     const int n = static_cast<int>(notes.size());
-    if (pCost)
-        *pCost = 0;
     if (n == 0)
         return 0;
     const int dir = hand == FINGER_HAND_LEFT ? -1 : 1;
@@ -479,8 +477,6 @@ int Solve(std::vector<FingerNote>& notes, int hand, double* pCost) {
     std::vector<int> best(static_cast<size_t>(slices_n));
     if (slices_n == 1) {
         best[0] = static_cast<int>(std::min_element(prev.begin(), prev.end()) - prev.begin());
-        if (pCost)
-            *pCost = prev[static_cast<size_t>(best[0])];
     } else {
         // State after slice 1: (choice of slice 0, choice of slice 1).
         const Slice& s1 = slices[1];
@@ -523,8 +519,6 @@ int Solve(std::vector<FingerNote>& notes, int hand, double* pCost) {
         const Slice& last = slices[static_cast<size_t>(slices_n - 1)];
         const size_t end =
             static_cast<size_t>(std::min_element(prev.begin(), prev.end()) - prev.begin());
-        if (pCost)
-            *pCost = prev[end];
         best[static_cast<size_t>(slices_n - 1)] = static_cast<int>(end) % last.choiceCount;
         best[static_cast<size_t>(slices_n - 2)] = static_cast<int>(end) / last.choiceCount;
         for (int t = slices_n - 1; t >= 2; --t) {
@@ -561,12 +555,5 @@ int Solve(std::vector<FingerNote>& notes, int hand, double* pCost) {
 } // namespace
 
 int SuggestFingering(std::vector<FingerNote>& notes, int hand) {
-    return Solve(notes, hand, nullptr);
-}
-
-double FingeringCost(const std::vector<FingerNote>& notes, int hand) {
-    std::vector<FingerNote> copy = notes;
-    double cost = 0;
-    Solve(copy, hand, &cost);
-    return cost;
+    return Solve(notes, hand);
 }

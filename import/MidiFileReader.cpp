@@ -178,10 +178,8 @@ int32_t ChooseGrid(std::span<const double> times) {
     return best;
 }
 
-constexpr int32_t TICKS_PER_BEAT = TICKS_PER_WHOLE / 4;
-
 int64_t BeatOf(double t) {
-    return static_cast<int64_t>(std::floor(t / TICKS_PER_BEAT));
+    return static_cast<int64_t>(std::floor(t / TICKS_PER_QUARTER));
 }
 
 } // namespace
@@ -209,7 +207,7 @@ int32_t QuantiseTimes(std::span<const double> onsets, std::span<const double> en
         while (last < points.size() && points[last].beat == points[first].beat) {
             ++last;
         }
-        const double beatStart = static_cast<double>(points[first].beat) * TICKS_PER_BEAT;
+        const double beatStart = static_cast<double>(points[first].beat) * TICKS_PER_QUARTER;
         rel.clear();
         for (size_t k = first; k < last; ++k) {
             rel.push_back(points[k].t - beatStart);
@@ -292,7 +290,7 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
     }
 
     // File ticks to song ticks, then onto the grid.
-    const double dScale = static_cast<double>(TICKS_PER_BEAT) / uDivision;
+    const double dScale = static_cast<double>(TICKS_PER_QUARTER) / uDivision;
     std::stable_sort(contents.notes.begin(), contents.notes.end(),
                      [](const RawNote& a, const RawNote& b) { return a.start < b.start; });
     const size_t n = contents.notes.size();

@@ -84,12 +84,12 @@ int FindMidiOutEntry(const std::vector<MidiOutEntry>& aEntries, const std::strin
 namespace {
 
 // Opens the output of `choice` apart from the device. Null with strError set on failure.
-std::unique_ptr<IMidiOutBackend> OpenChoice(const CMidiOutDevice& device,
-                                            const MidiOutOptions& choice, std::string& strError) {
-    const MidiOutOptions previous = ProgramMidiOutOptions();
-    SetProgramMidiOutOptions(choice);
+std::unique_ptr<IMidiOutBackend> OpenChoice(CMidiOutDevice& device, const MidiOutOptions& choice,
+                                            std::string& strError) {
+    const MidiOutOptions previous = device.m_options;
+    device.m_options = choice;
     std::unique_ptr<IMidiOutBackend> pBackend = device.CreateBackend();
-    SetProgramMidiOutOptions(previous);
+    device.m_options = previous;
     if (!pBackend)
         return nullptr;
     if (pBackend->Open(strError) != 0) {
@@ -105,7 +105,7 @@ std::unique_ptr<IMidiOutBackend> OpenChoice(const CMidiOutDevice& device,
 int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nProgram,
                      std::string& strError) {
     CMidiOutDevice& device = *sequencer.m_pMidiOut;
-    const MidiOutOptions previous = ProgramMidiOutOptions();
+    const MidiOutOptions previous = device.m_options;
     const bool bWasRunning = sequencer.IsRunning();
     // Two synthesizers writing one audio file would spoil it: the old one goes first then, and
     // comes back when the new one cannot be opened.
@@ -133,7 +133,7 @@ int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nP
         }
     }
     device.ReplaceOutput(std::move(pNew));
-    SetProgramMidiOutOptions(choice);
+    device.m_options = choice;
     if (bWasRunning) {
         device.SendShort(0xC0, nProgram, 0);
         sequencer.Start();

@@ -60,7 +60,7 @@ int FindMidiOutEntry(const std::vector<MidiOutEntry>& aEntries, const std::strin
 // the old output stays as it was and strError says why (result 1). When it opens, a song that
 // plays stops (one reset on the old output cuts its notes), the new output takes over, and the
 // song goes on from the same place on the new output with the song's program (nProgram).
-// Afterwards ProgramMidiOutOptions() is `choice`. Result 0 on success.
+// Afterwards the device's m_options is `choice`. Result 0 on success.
 int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nProgram,
                      std::string& strError);
 

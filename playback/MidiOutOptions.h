@@ -10,24 +10,11 @@
 #include "playback/MidiOutDevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
-
-// Volume of the embedded synthesizer in percent of the loudest setting, and the volume it has
-// before the user chooses one.
-inline constexpr int kMinSynthVolume = 0;
-inline constexpr int kMaxSynthVolume = 100;
-inline constexpr int kDefaultSynthVolume = 50;
-
-struct MidiOutOptions {
-    bool m_bListOutputs = false;         // --list-midi-outputs
-    std::string m_strPort;               // --midi-out; empty or "synth": the embedded synthesizer
-    std::string m_strSoundFont;          // --soundfont; empty: search the usual places
-    std::string m_strAudioFile;          // --audio-file; empty: play through the sound system
-    int m_nVolume = kDefaultSynthVolume; // synthesizer volume in percent (chosen in the window)
-};
 
 // One command-line option, for building --help (name without dashes; value name empty for a
 // switch).
@@ -49,10 +36,6 @@ int SetMidiOutOption(MidiOutOptions& options, const std::string& strName,
 int ExtractMidiOutOptions(std::vector<std::string>& args, MidiOutOptions& options,
                           std::string& strError);
 
-// The options the program runs with: set at start-up, before any device opens, and again when
-// the user switches to another output.
-void SetProgramMidiOutOptions(const MidiOutOptions& options);
-const MidiOutOptions& ProgramMidiOutOptions();
 // The options as the command line of this run gave them (they win over the remembered choice
 // for this run only).
 void SetCommandLineMidiOutOptions(const MidiOutOptions& options);
@@ -69,7 +52,9 @@ std::unique_ptr<IMidiOutBackend> CreateMidiOutBackend(uint32_t uDeviceId,
 int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options);
 
 // Command-line hook for main(): takes the MIDI output options out of argv (argc and argv are
-// rewritten to hold the remaining arguments), stores them as the program's and the command
-// line's options and handles
-// --list-midi-outputs. Returns -1 when the program should go on, otherwise the exit code.
-int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err);
+// rewritten to hold the remaining arguments), stores them as the command line's options
+// (CommandLineMidiOutOptions) and handles --list-midi-outputs, which shows what the program would
+// use: the remembered choice (fnRemembered, when given) with the command line's options in their
+// places. Returns -1 when the program should go on, otherwise the exit code.
+int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err,
+                             const std::function<MidiOutOptions()>& fnRemembered = {});

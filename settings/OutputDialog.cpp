@@ -61,6 +61,11 @@ void FitPopup(QComboBox* combo) {
     combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 8);
 }
 
+// The options of the document's output device (the defaults for a document without a player).
+MidiOutOptions DeviceOptions(const CMelvoraDoc& doc) {
+    return doc.m_pPlayer ? doc.m_pPlayer->m_pMidiOut->m_options : MidiOutOptions{};
+}
+
 } // namespace
 
 MidiPortLister COutputDialog::SetPortLister(MidiPortLister lister) {
@@ -71,7 +76,7 @@ MidiPortLister COutputDialog::SetPortLister(MidiPortLister lister) {
 
 COutputDialog::COutputDialog(QWidget* parent, CMelvoraDoc& doc)
     : CTemplateDialog(parent, Text(TextId::OutputDialogCaption), 300, 143, kOutputTemplate),
-      m_doc(doc), m_original(ProgramMidiOutOptions()) {
+      m_doc(doc), m_original(DeviceOptions(doc)) {
     ControlAs<QLabel>(IDC_OUTPUT_LABEL)->setText(Text(TextId::OutputLabel));
     ControlAs<QLabel>(IDC_OUTPUT_LABEL)->setBuddy(Control(IDC_OUTPUT_LIST));
     ControlAs<QPushButton>(IDC_OUTPUT_REFRESH)->setText(Text(TextId::OutputRefresh));
@@ -201,7 +206,7 @@ void COutputDialog::SelectSoundFont(const std::string& strPath) {
 }
 
 MidiOutOptions COutputDialog::Choice() const {
-    MidiOutOptions choice = ProgramMidiOutOptions();
+    MidiOutOptions choice = DeviceOptions(m_doc);
     const int nEntry = ControlAs<QComboBox>(IDC_OUTPUT_LIST)->currentIndex();
     if (nEntry == m_nOriginalEntry)
         choice.m_strPort = m_original.m_strPort; // as the user or the command line named it
@@ -261,7 +266,7 @@ bool COutputDialog::ApplyChoice() {
     if (!pPlayer)
         return true;
     const MidiOutOptions choice = Choice();
-    if (pPlayer->m_pMidiOut->IsOpen() && SameOutput(choice, ProgramMidiOutOptions()))
+    if (pPlayer->m_pMidiOut->IsOpen() && SameOutput(choice, pPlayer->m_pMidiOut->m_options))
         return true;
     EndTestChord();
     std::string strError;

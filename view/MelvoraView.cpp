@@ -56,7 +56,7 @@ CMelvoraView::~CMelvoraView() {
             m_pDoc->m_pPlayer->Stop();
             m_pDoc->m_pPlayer->m_pView = nullptr;
         }
-        ReleaseKeyboardBitmap();
+        m_keyboard.ReleaseKeyboardBitmap();
         QCoreApplication::removePostedEvents(this);
         g_aPlaylist.clear();
         g_pnPlayOrder.clear();
@@ -93,7 +93,7 @@ bool CMelvoraView::Create() {
         pPlayer->m_nTimerPeriod = 1;
         pPlayer->m_pView = &m_notifier;
     }
-    LoadKeyboardBitmap(g_nKeyboardScale);
+    m_keyboard.LoadKeyboardBitmap(m_keyboard.g_nKeyboardScale);
     PrepareTexts();
     m_bCreated = true;
     return true;
@@ -156,8 +156,8 @@ void CMelvoraView::OnScoreEdit() {
 }
 
 void CMelvoraView::OnMagnifier() {
-    g_nKeyboardScale = g_nKeyboardScale == 1 ? 2 : 1;
-    LoadKeyboardBitmap(g_nKeyboardScale);
+    m_keyboard.g_nKeyboardScale = m_keyboard.g_nKeyboardScale == 1 ? 2 : 1;
+    m_keyboard.LoadKeyboardBitmap(m_keyboard.g_nKeyboardScale);
     if (m_pDoc->m_bKeyboardView == 1) {
         InvalidateErase();
     }
@@ -196,7 +196,7 @@ void CMelvoraView::OnEraseBkgnd(QPainter& dc) {
 
 void CMelvoraView::OnDraw(QPainter& dc) {
     if (m_pDoc->m_bKeyboardView == 1) {
-        DrawKeyboard(dc, size());
+        m_keyboard.DrawKeyboard(dc, size());
         return;
     }
     if (!m_pDoc->m_pCurMeasure) {
@@ -273,14 +273,15 @@ void CMelvoraView::OnSeqKey(const KeyDisplayRec& rec) {
     if (m_pDoc->m_bKeyboardView != 1 || m_surface.isNull()) {
         return;
     }
-    DrawAtOnce(
-        [&rec](QPainter& dc) { return ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc); });
+    DrawAtOnce([&](QPainter& dc) {
+        return m_keyboard.ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc);
+    });
 }
 
 void CMelvoraView::mousePressEvent(QMouseEvent* e) {
     if (m_pDoc->m_bKeyboardView == 1) {
         if (e->button() == Qt::LeftButton) {
-            KeyboardButtonDown(e->position().toPoint());
+            m_keyboard.KeyboardButtonDown(e->position().toPoint());
         }
         return;
     }
@@ -294,7 +295,7 @@ void CMelvoraView::mousePressEvent(QMouseEvent* e) {
 void CMelvoraView::mouseReleaseEvent(QMouseEvent* e) {
     if (m_pDoc->m_bKeyboardView == 1) {
         if (e->button() == Qt::LeftButton &&
-            KeyboardButtonUp(e->position().toPoint().x(), width())) {
+            m_keyboard.KeyboardButtonUp(e->position().toPoint().x(), width())) {
             InvalidateErase();
         }
         return;
@@ -317,7 +318,7 @@ void CMelvoraView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void CMelvoraView::keyPressEvent(QKeyEvent* e) {
     if (m_pDoc->m_bKeyboardView == 1 && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
-        if (KeyboardArrow(e->key() == Qt::Key_Left ? -1 : 1, width())) {
+        if (m_keyboard.KeyboardArrow(e->key() == Qt::Key_Left ? -1 : 1, width())) {
             InvalidateErase();
         }
     }
@@ -334,6 +335,6 @@ void CMelvoraView::paintEvent(QPaintEvent* e) {
 
 void CMelvoraView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    g_bKeyboardRecentre = 1;
+    m_keyboard.g_bKeyboardRecentre = 1;
     RedrawSurface(true);
 }
