@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -191,13 +193,27 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     // The audio goes through the safe writer: a new file of a name no one can predict beside
     // the file the output names (through a link), renamed over it when complete. A folder or a
     // read-only file is refused before anything is rendered.
+    // The end signals wait while the file is made and its guard put up, so that no signal
+    // between the two leaves the file behind.
     CAtomicFileWriter file;
-    if (std::string strWhy; file.Begin(strOut, strWhy) != 0) {
+    std::optional<CPartialFileGuard> guard;
+    std::string strWhy;
+    sigset_t endSignals, previousMask;
+    sigemptyset(&endSignals);
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&endSignals, nSignal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &endSignals, &previousMask);
+    const int nBegun = file.Begin(strOut, strWhy);
+    if (nBegun == 0) {
+        guard.emplace(file.TempPath());
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (nBegun != 0) {
         err << "melvora: " << strOut << ": "
             << FormatText(TextId::AudioFileWriteFailedFormat, {strWhy}) << "\n";
         return 1;
     }
-    const CPartialFileGuard guard(file.TempPath());
     Compile(doc);
     CSequencer& seq = *doc.m_pPlayer;
     seq.SetExternalClock(true);
