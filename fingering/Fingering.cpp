@@ -387,8 +387,9 @@ int Solve(std::vector<FingerNote>& notes, int hand) {
         const int count = std::min(s.keyCount, 5);
         for (int i = 0; i < count; ++i)
             offsets[static_cast<size_t>(i)] = keyOf(s, i).pos - kRest[fingerOf(s, c, i)];
+        // The median offset: only it needs its place, not the whole order.
         std::array<int, 5> sorted = offsets;
-        std::sort(sorted.begin(), sorted.begin() + count);
+        std::nth_element(sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
         const int anchor = sorted[static_cast<size_t>(count / 2)];
         double cost = 0;
         for (int i = 0; i < count; ++i)
