@@ -76,9 +76,9 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
         ShowMessageBox(nullptr, Text(TextId::AlreadyRunning), QMessageBox::NoIcon, QMessageBox::Ok);
         return false;
     }
-    // The sound output remembered from the last run, unless the command line names another.
-    ApplySoundSettings();
     m_pDoc = std::make_unique<CMelvoraDoc>();
+    // The sound output remembered from the last run, unless the command line names another.
+    m_pDoc->m_pPlayer->m_pMidiOut->m_options = StartupMidiOutOptions(std::cerr);
     if (m_fnBeforeCreate) {
         m_fnBeforeCreate(*m_pDoc);
     }
@@ -121,7 +121,17 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
 }
 
 void CMelvoraApp::OfferRecovery() {
-    const std::optional<RecoverySnapshot> snapshot = FindRecovery(m_pRecovery->Folder());
+    std::string strProblem;
+    const std::optional<RecoverySnapshot> snapshot =
+        FindRecovery(m_pRecovery->Folder(), strProblem);
+    if (!strProblem.empty()) {
+        // Said once, at the start: the writes that follow fail silently.
+        ShowMessageBox(m_pFrame.get(),
+                       Text(TextId::RecoveryFolderUnusableFormat)
+                           .arg(QFile::decodeName(QByteArray::fromStdString(m_pRecovery->Folder())),
+                                QString::fromStdString(strProblem)),
+                       QMessageBox::Warning, QMessageBox::Ok);
+    }
     if (!snapshot) {
         return;
     }
@@ -136,10 +146,15 @@ void CMelvoraApp::OfferRecovery() {
                        QMessageBox::Question,
                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
         m_pDoc->RestoreRecovery(*snapshot)) {
-        m_bRecoveryWritten = true; // kept until the song is saved or the program ends cleanly
+        // The restored song goes to this program's own recovery file at once, kept until the
+        // song is saved or the program ends cleanly; the earlier run's file is then done with.
+        if (m_pRecovery->WriteNow(m_pDoc->MakeRecoverySnapshot()) == 0) {
+            m_pRecovery->RemoveFound(*snapshot);
+        }
+        m_bRecoveryWritten = true;
         return;
     }
-    m_pRecovery->Remove();
+    m_pRecovery->RemoveFound(*snapshot);
 }
 
 void CMelvoraApp::SetRecoveryIntervalMs(int nMs) {
@@ -343,7 +358,9 @@ int MelvoraMain(int argc, char** argv) {
         }
     }
     // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
-    if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
+    if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr,
+                                                   [] { return LoadSoundSettings(); });
+        nExit >= 0) {
         return nExit;
     }
     // Song tools without a window (--export-midi, --render, --import, --suggest-fingering).

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     // Plays the part of RtMidi's input thread: a key goes down, the next round up.
     const auto key = [](int n) { return 36 + (n / 2) % 48; };
     return bench::MeasureSurfaceLatency(
-        app, view, 3000, [&](int n) { return PlayedMarkRect(key(n)).center(); },
+        app, view, 3000, [&](int n) { return view.Keyboard().PlayedMarkRect(key(n)).center(); },
         [&](int n) {
             const uint8_t aMessage[3] = {static_cast<uint8_t>(n % 2 == 0 ? 0x90 : 0x80),
                                          static_cast<uint8_t>(key(n)), 90};

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
         app, view, 3000,
         [&](int n) {
             // A pixel of the key's lower part, away from the digit.
-            return QPoint(g_nKeyboardLeft + g_anWhiteKeyX[index(n)] + 1, g_nKeyboardTop + 67);
+            return QPoint(view.Keyboard().g_nKeyboardLeft + g_anWhiteKeyX[index(n)] + 1,
+                          view.Keyboard().g_nKeyboardTop + 67);
         },
         [&](int n) {
             const KeyDisplayRec rec = {0, static_cast<uint8_t>(n % 2 == 0 ? 1 : 0), index(n),

@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         options.m_strSoundFont = argv[2];
     }
-    SetProgramMidiOutOptions(options);
     SetCommandLineMidiOutOptions(options);
     const std::string strSong = QDir(dir.path()).filePath("sample.mvr").toStdString();
     std::string strError;

@@ -6,19 +6,6 @@
 #include <optional>
 #include <string>
 
-// Command identifiers the document handles or enables.
-enum : int {
-    ID_FILE_NEW = 57600,
-    ID_FILE_OPEN = 57601,
-    ID_FILE_SAVE = 57603,
-    ID_FILE_SAVE_AS = 57604,
-    ID_EDIT_UNDO = 57643,
-    ID_EDIT_REDO = 57644,
-    ID_SAMPLE_SONG = 32911,
-    ID_SUGGEST_FINGERING = 32913,
-    ID_REFINGER_ALL = 32917,
-};
-
 // Messages the document shows. The text handed to the host is the finished
 // Japanese text (the message plus any detail such as a file name); the id
 // lets the host choose icon and buttons and lets tests see what was shown.

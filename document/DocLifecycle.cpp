@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/CommandIds.h"
 #include "document/MelvoraDoc.h"
 #include "document/Recovery.h"
 #include "document/SampleSong.h"
@@ -74,19 +75,20 @@ std::string DocMessageText(DocMessage id, const std::string& detail = {}) {
 // signature, the measure editing commands and the note-entry tools.
 bool IsEditingCommand(int nId) {
     switch (nId) {
-    case ID_FILE_NEW:
-    case ID_FILE_OPEN:
-    case ID_FILE_SAVE:
-    case ID_FILE_SAVE_AS:
-    case ID_SAMPLE_SONG:
-    case ID_SUGGEST_FINGERING:
-    case ID_REFINGER_ALL:
-    case 256:
-    case 257:
-    case 258:
+    case cmd::ID_FILE_NEW:
+    case cmd::ID_FILE_OPEN:
+    case cmd::ID_FILE_SAVE:
+    case cmd::ID_FILE_SAVE_AS:
+    case cmd::ID_SAMPLE:
+    case cmd::ID_SUGGEST_FINGERING:
+    case cmd::ID_REFINGER_ALL:
+    case cmd::ID_CLEF:
+    case cmd::ID_KEY_SIGNATURE:
+    case cmd::ID_TIME_SIGNATURE:
         return true;
     default:
-        return nId >= 261 && nId <= 276;
+        // The measure editing commands and the note-entry tools.
+        return nId >= cmd::ID_MEASURE_DELETE && nId <= cmd::ID_TRIPLET;
     }
 }
 
@@ -117,9 +119,9 @@ std::string CMelvoraDoc::GetTitle() const {
 }
 
 bool CMelvoraDoc::IsCommandEnabled(int nId) const {
-    if (nId == ID_EDIT_UNDO || nId == ID_EDIT_REDO) {
+    if (nId == cmd::ID_EDIT_UNDO || nId == cmd::ID_EDIT_REDO) {
         return m_bKeyboardView == 0 &&
-               (nId == ID_EDIT_UNDO ? m_history.CanUndo() : m_history.CanRedo());
+               (nId == cmd::ID_EDIT_UNDO ? m_history.CanUndo() : m_history.CanRedo());
     }
     return !(m_bKeyboardView == 1 && IsEditingCommand(nId));
 }
@@ -410,11 +412,8 @@ bool CMelvoraDoc::ConfirmLegacySave() {
         m_pHost ? m_pHost->ShowMessage(DocMessage::LegacySaveQuestion,
                                        DocMessageText(DocMessage::LegacySaveQuestion))
                 : DocAnswer::No;
-    if (answer == DocAnswer::Yes) {
-        return true;
-    }
-    SetModifiedFlag(false);
-    return false;
+    // No leaves the song as it is, still modified: the edits are not saved anywhere yet.
+    return answer == DocAnswer::Yes;
 }
 
 void CMelvoraDoc::OnFileSave() {

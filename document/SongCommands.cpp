@@ -6,8 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -116,23 +119,6 @@ private:
     bool m_bInstalled = false;
 };
 
-// Whether a file can be written at strOut: its folder exists and is writable and
-// it is not itself a folder. strWhy holds the system's reason when not.
-bool CanWriteOutput(const std::string& strOut, std::string& strWhy) {
-    const size_t uSlash = strOut.find_last_of('/');
-    const std::string strDir = uSlash == std::string::npos ? "." : strOut.substr(0, uSlash + 1);
-    struct stat st {};
-    if (::stat(strOut.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        strWhy = std::strerror(EISDIR);
-        return false;
-    }
-    if (::access(strDir.c_str(), W_OK | X_OK) != 0) {
-        strWhy = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 // The longest song the renderer writes: a WAV file holds at most 4 GB of
 // samples, 6.7 hours of 16-bit stereo at 44.1 kHz.
 constexpr uint64_t kMaxRenderMs = 6ull * 60 * 60 * 1000;
@@ -204,7 +190,26 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     if (!LoadSong(doc, strSong, err)) {
         return 1;
     }
-    if (std::string strWhy; strOut.empty() || !CanWriteOutput(strOut, strWhy)) {
+    // The audio goes through the safe writer: a new file of a name no one can predict beside
+    // the file the output names (through a link), renamed over it when complete. A folder or a
+    // read-only file is refused before anything is rendered.
+    // The end signals wait while the file is made and its guard put up, so that no signal
+    // between the two leaves the file behind.
+    CAtomicFileWriter file;
+    std::optional<CPartialFileGuard> guard;
+    std::string strWhy;
+    sigset_t endSignals, previousMask;
+    sigemptyset(&endSignals);
+    for (const int nSignal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&endSignals, nSignal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &endSignals, &previousMask);
+    const int nBegun = file.Begin(strOut, strWhy);
+    if (nBegun == 0) {
+        guard.emplace(file.TempPath());
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    if (nBegun != 0) {
         err << "melvora: " << strOut << ": "
             << FormatText(TextId::AudioFileWriteFailedFormat, {strWhy}) << "\n";
         return 1;
@@ -219,21 +224,17 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
         return 1;
     }
 
-    // The audio goes to a new file of a name no one can predict in the output's folder, renamed
-    // over the output when complete.
     FluidSynthConfig config;
-    config.m_strSoundFont = ProgramMidiOutOptions().m_strSoundFont;
-    const size_t uSlash = strOut.find_last_of('/');
-    const std::string strDir = uSlash == std::string::npos ? "" : strOut.substr(0, uSlash + 1);
-    const std::string strName = uSlash == std::string::npos ? strOut : strOut.substr(uSlash + 1);
-    config.m_nAudioFileFd =
-        CreateUniqueFile(strDir, "." + strName + ".", 0666, config.m_strAudioFile);
+    config.m_strSoundFont = CommandLineMidiOutOptions().m_strSoundFont;
+    config.m_strAudioFile = file.TempPath();
+    // The synthesizer's WAV writer closes its own descriptor; the writer keeps its one to
+    // sync and rename.
+    config.m_nAudioFileFd = ::fcntl(file.Fd(), F_DUPFD_CLOEXEC, 0);
     if (config.m_nAudioFileFd < 0) {
         err << "melvora: " << strOut << ": "
             << FormatText(TextId::AudioFileWriteFailedFormat, {std::strerror(errno)}) << "\n";
         return 1;
     }
-    const CPartialFileGuard guard(config.m_strAudioFile);
     config.m_bOffline = true;
     CFluidSynthBackend* pSynth = nullptr;
     seq.m_pMidiOut->m_fnCreateBackend = [&](uint32_t) {
@@ -243,14 +244,12 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     };
     seq.m_pMidiOut->m_hOwnerWnd = &seq;
     if (seq.m_pMidiOut->Open() != 0 || !pSynth) {
-        std::remove(config.m_strAudioFile.c_str());
         err << "melvora: " << seq.m_pMidiOut->m_strOpenError << "\n";
         return 1;
     }
     auto fail = [&](const std::string& strWhy) {
         seq.Stop();
         seq.m_pMidiOut->Close();
-        std::remove(config.m_strAudioFile.c_str());
         err << "melvora: " << strOut << ": " << strWhy << "\n";
         return 1;
     };
@@ -286,13 +285,12 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
         return fail(FormatText(TextId::AudioFileWriteFailedFormat, {pSynth->AudioFileError()}));
     }
     if (seq.m_pMidiOut->Close() != 0) {
-        std::remove(config.m_strAudioFile.c_str());
         err << "melvora: " << strOut << ": " << TextUtf8(TextId::AudioFileWriteFailed) << "\n";
         return 1;
     }
-    if (std::rename(config.m_strAudioFile.c_str(), strOut.c_str()) != 0) {
-        std::remove(config.m_strAudioFile.c_str());
-        err << "melvora: " << strOut << ": " << TextUtf8(TextId::AudioFileNotWritten) << "\n";
+    if (std::string strWhy; file.Commit(strWhy) != 0) {
+        err << "melvora: " << strOut << ": " << TextUtf8(TextId::AudioFileNotWritten) << " ("
+            << strWhy << ")\n";
         return 1;
     }
     if (pProgress) {

@@ -797,12 +797,5 @@ int Solve(std::vector<FingerNote>& notes, int hand, double* pCost) {
 } // namespace
 
 int SuggestFingering(std::vector<FingerNote>& notes, int hand) {
-    return Solve(notes, hand, nullptr);
-}
-
-double FingeringCost(const std::vector<FingerNote>& notes, int hand) {
-    std::vector<FingerNote> copy = notes;
-    double cost = 0;
-    Solve(copy, hand, &cost);
-    return cost;
+    return Solve(notes, hand);
 }

@@ -34,7 +34,3 @@ inline constexpr int FINGER_HAND_LEFT = 1;
 // suggestion is made to fit them. The notes may come in any order. Returns the number of notes
 // fingered.
 int SuggestFingering(std::vector<FingerNote>& notes, int hand);
-
-// The cost of a fingering under the hand model (lower is easier): of the given fingers, with the
-// cheapest fingers for notes still free. For explaining and comparing fingerings.
-double FingeringCost(const std::vector<FingerNote>& notes, int hand);

@@ -228,15 +228,13 @@ int32_t ChooseGrid(std::span<const double> times) {
     return best;
 }
 
-constexpr int32_t TICKS_PER_BEAT = TICKS_PER_WHOLE / 4;
-
 // The finest step the note tools give, and how near a file's time must be to count as on it
 // (a fraction of a tick, so that played times hardly ever all pass).
 constexpr int64_t SONG_GRID = 3;
 constexpr double ON_SONG_GRID = 0.2;
 
 int64_t BeatOf(double t) {
-    return static_cast<int64_t>(std::floor(t / TICKS_PER_BEAT));
+    return static_cast<int64_t>(std::floor(t / TICKS_PER_QUARTER));
 }
 
 // Letters C..B as 0..6: their keys above C, and the order in which a key signature alters
@@ -384,7 +382,7 @@ int32_t QuantiseTimes(std::span<const double> onsets, std::span<const double> en
         while (last < points.size() && points[last].beat == points[first].beat) {
             ++last;
         }
-        const double beatStart = static_cast<double>(points[first].beat) * TICKS_PER_BEAT;
+        const double beatStart = static_cast<double>(points[first].beat) * TICKS_PER_QUARTER;
         rel.clear();
         for (size_t k = first; k < last; ++k) {
             rel.push_back(points[k].t - beatStart);
@@ -467,7 +465,7 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
     }
 
     // File ticks to song ticks, then onto the grid.
-    const double dScale = static_cast<double>(TICKS_PER_BEAT) / uDivision;
+    const double dScale = static_cast<double>(TICKS_PER_QUARTER) / uDivision;
     std::stable_sort(contents.notes.begin(), contents.notes.end(),
                      [](const RawNote& a, const RawNote& b) { return a.start < b.start; });
     const size_t n = contents.notes.size();

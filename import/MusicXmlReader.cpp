@@ -84,7 +84,6 @@ private:
     XmlMemoryBudget* m_pOuter;
 };
 
-constexpr double TICKS_PER_QUARTER = TICKS_PER_WHOLE / 4.0;
 // Largest container.xml read from an archive.
 constexpr uint64_t MAX_CONTAINER_SIZE = 1u << 20;
 constexpr uint64_t MAX_CONTAINER_MEMORY = 16u << 20;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t LOWEST_KEY = 21;
-constexpr int32_t HIGHEST_KEY = 108;
 constexpr int32_t HIGHEST_STEP_KEY = 98; // the highest key a staff step gives (D7)
 constexpr int32_t UPPER_LAST_STEP = 28;
 constexpr int32_t LOWER_LAST_STEP = 58;
@@ -40,21 +38,6 @@ const std::array<int, 128>& StepIndexOfKey() {
     return table;
 }
 
-// The alterations of the letters C..B by a key signature, as the pitch rules take it.
-std::array<int32_t, 7> KeyAlterations(int32_t keyKind, int32_t keyCount) {
-    static constexpr int kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};
-    static constexpr int kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};
-    std::array<int32_t, 7> key{};
-    if (keyKind == 1 || keyKind == -1) {
-        const int* order = keyKind == 1 ? kSharpOrder : kFlatOrder;
-        const int count = keyCount >= 1 && keyCount <= 7 ? keyCount : 7;
-        for (int i = 0; i < count; ++i) {
-            key[static_cast<size_t>(order[i])] = keyKind;
-        }
-    }
-    return key;
-}
-
 // The accidental that turns a cell of the accidental table into the wanted alteration, or
 // -2 when none does. The cell keeps the result, as it does when the rules derive the pitch.
 int32_t AccidentalFor(int32_t cell, int32_t wanted) {
@@ -75,7 +58,7 @@ int32_t AccidentalFor(int32_t cell, int32_t wanted) {
 class MeasureSpeller {
 public:
     MeasureSpeller(const MeasureRec& measure) : m_clef(measure.clef) {
-        m_table.fill(KeyAlterations(measure.keyKind, measure.keyCount));
+        m_table.fill(KeySignatureAlterations(measure.keyKind, measure.keyCount));
         m_bSharps = measure.keyKind >= 0;
     }
 

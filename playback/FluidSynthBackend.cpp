@@ -187,11 +187,16 @@ int CFluidSynthBackend::Open(std::string& strError) {
         strSoundFont = FindSoundFont();
         if (strSoundFont.empty()) {
             strError =
-                FormatText(TextId::SoundFontNotFoundFormat, {JoinPaths(SoundFontSearchPaths())});
+                FormatText(m_config.m_bSoundFontFromWindow ? TextId::SoundFontNotFoundWindowFormat
+                                                           : TextId::SoundFontNotFoundFormat,
+                           {JoinPaths(SoundFontSearchPaths())});
             return 1;
         }
     } else if (!IsReadableFile(strSoundFont)) {
-        strError = FormatText(TextId::SoundFontUnreadableFormat, {strSoundFont});
+        strError =
+            FormatText(m_config.m_bSoundFontFromWindow ? TextId::SoundFontUnreadableWindowFormat
+                                                       : TextId::SoundFontUnreadableFormat,
+                       {strSoundFont});
         return 1;
     }
 
@@ -225,8 +230,10 @@ int CFluidSynthBackend::Open(std::string& strError) {
     m_pImpl->nSoundFontId = fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1);
     if (m_pImpl->nSoundFontId == FLUID_FAILED) {
         const std::string strLog = log.Take();
-        strError = FormatText(TextId::SoundFontLoadFailedFormat,
-                              {strSoundFont, strLog.empty() ? "" : " (" + strLog + ")"});
+        strError =
+            FormatText(m_config.m_bSoundFontFromWindow ? TextId::SoundFontLoadFailedWindowFormat
+                                                       : TextId::SoundFontLoadFailedFormat,
+                       {strSoundFont, strLog.empty() ? "" : " (" + strLog + ")"});
         ReleaseAll();
         return 1;
     }

@@ -18,6 +18,10 @@
 
 struct FluidSynthConfig {
     std::string m_strSoundFont; // empty: the first SoundFont found in SoundFontSearchPaths()
+    // The SoundFont was not given on the command line (it is the remembered one, or the
+    // automatic one, of a program with windows): a SoundFont that fails points to the output
+    // dialog instead of to --soundfont.
+    bool m_bSoundFontFromWindow = false;
     std::string m_strAudioFile; // non-empty: write the audio to this WAV file
     int m_nAudioFileFd = -1;    // an open file to write as m_strAudioFile (taken over)
     bool m_bOffline = false;    // with an audio file: no clock of its own, see RenderAudio

@@ -44,15 +44,15 @@ int OpenMidiInput(CMidiInDevice& device, const std::string& strInput, std::strin
     return device.Open(CreateMidiInBackend(strInput), strError);
 }
 
-int ApplyMidiInChoice(CMidiInDevice& device, const MidiOutOptions& choice, std::string& strError) {
-    MidiOutOptions options = ProgramMidiOutOptions();
-    options.m_strInput = choice.m_strInput;
-    options.m_bEcho = choice.m_bEcho;
-    device.SetEcho(choice.m_bEcho);
-    const int nResult = OpenMidiInput(device, choice.m_strInput, strError);
-    if (nResult != 0)
-        options.m_strInput = kMidiInNone;
-    SetProgramMidiOutOptions(options);
+int ApplyMidiInChoice(CMidiInDevice& device, MidiOutOptions& kept, const MidiOutOptions& choice,
+                      std::string& strError) {
+    // Copied first: `choice` may be `kept` itself.
+    const std::string strInput = choice.m_strInput;
+    const bool bEcho = choice.m_bEcho;
+    device.SetEcho(bEcho);
+    const int nResult = OpenMidiInput(device, strInput, strError);
+    kept.m_strInput = nResult != 0 ? std::string(kMidiInNone) : strInput;
+    kept.m_bEcho = bEcho;
     return nResult;
 }
 

@@ -26,9 +26,11 @@ std::unique_ptr<IMidiInBackend> CreateMidiInBackend(const std::string& strInput)
 // set; then the device has no source (input none).
 int OpenMidiInput(CMidiInDevice& device, const std::string& strInput, std::string& strError);
 
-// Makes the input and echo of `choice` the device's and the program's (ProgramMidiOutOptions).
+// Makes the input and echo of `choice` the device's, and keeps them in `kept` (the output
+// device's options, where the program's choice of input lives beside its output).
 // When the input cannot be opened, strError says why, the input is none and the result is 1.
-int ApplyMidiInChoice(CMidiInDevice& device, const MidiOutOptions& choice, std::string& strError);
+int ApplyMidiInChoice(CMidiInDevice& device, MidiOutOptions& kept, const MidiOutOptions& choice,
+                      std::string& strError);
 
 // One input the user can choose: "none", "keyboard", or a port's stable name with its full
 // name as the label.

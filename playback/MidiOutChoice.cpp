@@ -91,13 +91,12 @@ namespace {
 
 // Opens the output of `choice` apart from the device (with fnOpen, when given). Null with
 // strError set on failure.
-std::unique_ptr<IMidiOutBackend> OpenChoice(const CMidiOutDevice& device,
-                                            const MidiOutOptions& choice, std::string& strError,
-                                            const MidiOutOpener& fnOpen) {
-    const MidiOutOptions previous = ProgramMidiOutOptions();
-    SetProgramMidiOutOptions(choice);
+std::unique_ptr<IMidiOutBackend> OpenChoice(CMidiOutDevice& device, const MidiOutOptions& choice,
+                                            std::string& strError, const MidiOutOpener& fnOpen) {
+    const MidiOutOptions previous = device.m_options;
+    device.m_options = choice;
     std::unique_ptr<IMidiOutBackend> pBackend = device.CreateBackend();
-    SetProgramMidiOutOptions(previous);
+    device.m_options = previous;
     if (!pBackend)
         return nullptr;
     if ((fnOpen ? fnOpen(*pBackend, strError) : pBackend->Open(strError)) != 0) {
@@ -113,7 +112,7 @@ std::unique_ptr<IMidiOutBackend> OpenChoice(const CMidiOutDevice& device,
 int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nProgram,
                      std::string& strError, const MidiOutOpener& fnOpen) {
     CMidiOutDevice& device = *sequencer.m_pMidiOut;
-    const MidiOutOptions previous = ProgramMidiOutOptions();
+    const MidiOutOptions previous = device.m_options;
     const bool bWasRunning = sequencer.IsRunning();
     const bool bSameSynth = device.IsOpen() && IsSynthPort(choice.m_strPort) &&
                             IsSynthPort(previous.m_strPort) &&
@@ -121,7 +120,7 @@ int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nP
     // Only the volume: the synthesizer's gain, set as it plays.
     if (bSameSynth && choice.m_strSoundFont == previous.m_strSoundFont &&
         device.SetGain(SynthGainForVolume(choice.m_nVolume))) {
-        SetProgramMidiOutOptions(choice);
+        device.m_options = choice;
         return 0;
     }
     // Another SoundFont for a synthesizer that writes an audio file: a second synthesizer would
@@ -164,7 +163,7 @@ int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nP
     if (pNew) {
         device.ReplaceOutput(std::move(pNew));
     }
-    SetProgramMidiOutOptions(choice);
+    device.m_options = choice;
     if (bWasRunning) {
         device.SendShort(0xC0, nProgram, 0);
         sequencer.Start();

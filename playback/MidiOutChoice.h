@@ -65,7 +65,7 @@ using MidiOutOpener = std::function<int(IMidiOutBackend& backend, std::string& s
 // when it cannot be opened, the old output stays as it was and strError says why (result 1).
 // When it opens, a song that plays stops (one reset on the old output cuts its notes), the new
 // output takes over, and the song goes on from the same place on the new output with the
-// song's program (nProgram). Afterwards ProgramMidiOutOptions() is `choice`. Result 0 on
+// song's program (nProgram). Afterwards the device's m_options is `choice`. Result 0 on
 // success.
 // The synthesizer is not built anew where it need not be: a new volume only sets its gain (the
 // song plays on), and another SoundFont while it writes an audio file is loaded into it, so

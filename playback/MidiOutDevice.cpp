@@ -88,7 +88,7 @@ int CMidiOutDevice::Open() {
 
 std::unique_ptr<IMidiOutBackend> CMidiOutDevice::CreateBackend() const {
     return m_fnCreateBackend ? m_fnCreateBackend(m_uDeviceId)
-                             : CreateMidiOutBackend(m_uDeviceId, ProgramMidiOutOptions());
+                             : CreateMidiOutBackend(m_uDeviceId, m_options);
 }
 
 void CMidiOutDevice::ReplaceOutput(std::unique_ptr<IMidiOutBackend> pOpened) {

@@ -87,6 +87,25 @@ protected:
     void CheckDeviceLock() const;
 };
 
+// Volume of the embedded synthesizer in percent of the loudest setting, and the volume it has
+// before the user chooses one.
+inline constexpr int kMinSynthVolume = 0;
+inline constexpr int kMaxSynthVolume = 100;
+inline constexpr int kDefaultSynthVolume = 50;
+
+// The output a device opens: the command line's options (MidiOutOptions.h) with the remembered
+// choice of the windows.
+struct MidiOutOptions {
+    bool m_bListOutputs = false;         // --list-midi-outputs
+    std::string m_strPort;               // --midi-out; empty or "synth": the embedded synthesizer
+    std::string m_strSoundFont;          // --soundfont; empty: search the usual places
+    std::string m_strAudioFile;          // --audio-file; empty: play through the sound system
+    int m_nVolume = kDefaultSynthVolume; // synthesizer volume in percent (chosen in the window)
+    bool m_bListInputs = false;          // --list-midi-inputs
+    std::string m_strInput;              // --midi-in; empty: none chosen (see MidiInChoice.h)
+    bool m_bEcho = true;                 // the learner's notes sound through the output
+};
+
 // Creates the backend for a device number (MIDI_MAPPER or an external port index).
 using MidiOutBackendFactory = std::function<std::unique_ptr<IMidiOutBackend>(uint32_t uDeviceId)>;
 
@@ -102,8 +121,11 @@ public:
     // Device number: MIDI_MAPPER (the program's default output) or an external port index.
     uint32_t m_uDeviceId = MIDI_MAPPER;
 
-    // How Open creates the backend. Empty: the program's configured outputs
-    // (CreateMidiOutBackend with the options of the command line). Tests install a recorder.
+    // The output this device opens (the device number MIDI_MAPPER): set at start-up, before
+    // the device opens, and again when the user switches to another output.
+    MidiOutOptions m_options;
+    // How Open creates the backend. Empty: the configured output (CreateMidiOutBackend with
+    // m_options). Tests install a recorder.
     MidiOutBackendFactory m_fnCreateBackend;
     // Why the last Open failed, in words the user can act on; empty after a successful Open.
     std::string m_strOpenError;

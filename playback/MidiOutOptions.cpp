@@ -14,7 +14,7 @@
 
 namespace {
 
-MidiOutOptions g_programOptions;
+// The options of this run's command line: set once by the command-line hook.
 MidiOutOptions g_commandLineOptions;
 
 } // namespace
@@ -91,14 +91,6 @@ int ExtractMidiOutOptions(std::vector<std::string>& args, MidiOutOptions& option
     return 0;
 }
 
-void SetProgramMidiOutOptions(const MidiOutOptions& options) {
-    g_programOptions = options;
-}
-
-const MidiOutOptions& ProgramMidiOutOptions() {
-    return g_programOptions;
-}
-
 void SetCommandLineMidiOutOptions(const MidiOutOptions& options) {
     g_commandLineOptions = options;
 }
@@ -115,6 +107,8 @@ std::unique_ptr<IMidiOutBackend> CreateMidiOutBackend(uint32_t uDeviceId,
         return std::make_unique<CRtMidiBackend>(options.m_strPort);
     FluidSynthConfig config;
     config.m_strSoundFont = options.m_strSoundFont;
+    const std::string& strGiven = CommandLineMidiOutOptions().m_strSoundFont;
+    config.m_bSoundFontFromWindow = strGiven.empty() || strGiven != options.m_strSoundFont;
     config.m_strAudioFile = options.m_strAudioFile;
     config.m_dGain = SynthGainForVolume(options.m_nVolume);
     return std::make_unique<CFluidSynthBackend>(config);
@@ -158,8 +152,7 @@ int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options) {
             out << "No external MIDI ports are connected.\n";
     }
     if (!bSynthDefault && nSelected < 0)
-        out << "The port \"" << options.m_strPort
-            << "\" given with --midi-out is not among them.\n";
+        out << "The port \"" << options.m_strPort << "\" is not among them.\n";
     return 0;
 }
 
@@ -187,7 +180,8 @@ int ListMidiInputs(std::ostream& out, const MidiOutOptions& options) {
     return 0;
 }
 
-int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err) {
+int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err,
+                             const std::function<MidiOutOptions()>& fnRemembered) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
@@ -197,7 +191,6 @@ int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ost
         err << strError << "\n";
         return 2;
     }
-    SetProgramMidiOutOptions(options);
     SetCommandLineMidiOutOptions(options);
     if (!options.m_strAudioFile.empty() && !IsSynthPort(options.m_strPort))
         err << "melvora: "
@@ -205,7 +198,8 @@ int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ost
                           {options.m_strPort, options.m_strAudioFile})
             << "\n";
     if (options.m_bListOutputs)
-        return ListMidiOutputs(out, options);
+        return ListMidiOutputs(out, EffectiveMidiOutOptions(
+                                        fnRemembered ? fnRemembered() : MidiOutOptions{}, options));
     if (options.m_bListInputs)
         return ListMidiInputs(out, options);
 

@@ -13,29 +13,13 @@
 #include "playback/MidiOutDevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Volume of the embedded synthesizer in percent of the loudest setting, and the volume it has
-// before the user chooses one.
-inline constexpr int kMinSynthVolume = 0;
-inline constexpr int kMaxSynthVolume = 100;
-inline constexpr int kDefaultSynthVolume = 50;
-
-struct MidiOutOptions {
-    bool m_bListOutputs = false;         // --list-midi-outputs
-    std::string m_strPort;               // --midi-out; empty or "synth": the embedded synthesizer
-    std::string m_strSoundFont;          // --soundfont; empty: search the usual places
-    std::string m_strAudioFile;          // --audio-file; empty: play through the sound system
-    int m_nVolume = kDefaultSynthVolume; // synthesizer volume in percent (chosen in the window)
-    bool m_bListInputs = false;          // --list-midi-inputs
-    std::string m_strInput;              // --midi-in; empty: none chosen (see MidiInOptions.h)
-    bool m_bEcho = true;                 // the learner's notes sound through the output
-};
-
-// One command-line option of the MIDI output (name without dashes; value name empty for a
+// One command-line option, for building --help (name without dashes; value name empty for a
 // switch).
 struct MidiOutOptionInfo {
     const char* pszName;
@@ -54,10 +38,6 @@ int SetMidiOutOption(MidiOutOptions& options, const std::string& strName,
 int ExtractMidiOutOptions(std::vector<std::string>& args, MidiOutOptions& options,
                           std::string& strError);
 
-// The options the program runs with: set at start-up, before any device opens, and again when
-// the user switches to another output.
-void SetProgramMidiOutOptions(const MidiOutOptions& options);
-const MidiOutOptions& ProgramMidiOutOptions();
 // The options as the command line of this run gave them (they win over the remembered choice
 // for this run only).
 void SetCommandLineMidiOutOptions(const MidiOutOptions& options);
@@ -78,8 +58,9 @@ int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options);
 int ListMidiInputs(std::ostream& out, const MidiOutOptions& options);
 
 // Command-line hook for main(): takes the MIDI output options out of argv (argc and argv are
-// rewritten to hold the remaining arguments), stores them as the program's and the command
-// line's options and handles
-// --list-midi-outputs and --list-midi-inputs. Returns -1 when the program should go on, otherwise
-// the exit code.
-int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err);
+// rewritten to hold the remaining arguments), stores them as the command line's options
+// (CommandLineMidiOutOptions) and handles --list-midi-outputs, which shows what the program would
+// use: the remembered choice (fnRemembered, when given) with the command line's options in their
+// places. Returns -1 when the program should go on, otherwise the exit code.
+int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err,
+                             const std::function<MidiOutOptions()>& fnRemembered = {});

@@ -139,7 +139,6 @@ public:
     // External clock: no timer thread; Start only marks the sequencer running and the caller
     // calls RunTimerTick once per period while IsRunning(). Set only while stopped.
     void SetExternalClock(bool bExternal);
-    bool HasExternalClock() const { return m_bExternalClock; }
 
     // Notifications, as the tracks raise them.
     void NotifyMeasure(int32_t nMeasure);

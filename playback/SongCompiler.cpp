@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int32_t MODEL_TICKS_PER_QUARTER = TICKS_PER_WHOLE / 4;
-constexpr int32_t LOWEST_KEY = 21;
-constexpr int32_t HIGHEST_KEY = 108;
 // Largest delta a standard MIDI stream carries (four bytes of variable length).
 constexpr int64_t MAX_DELTA = 0x0FFFFFFF;
 
@@ -57,7 +54,7 @@ private:
 uint32_t StreamDelta(int64_t modelTicks) {
     if (modelTicks <= 0)
         return 0;
-    int64_t d = modelTicks * STREAM_TICKS_PER_QUARTER / MODEL_TICKS_PER_QUARTER;
+    int64_t d = modelTicks * STREAM_TICKS_PER_QUARTER / TICKS_PER_QUARTER;
     return static_cast<uint32_t>(std::min(d, MAX_DELTA));
 }
 

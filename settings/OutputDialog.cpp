@@ -75,6 +75,11 @@ void FitPopup(QComboBox* combo) {
     combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 8);
 }
 
+// The options of the document's output device (the defaults for a document without a player).
+MidiOutOptions DeviceOptions(const CMelvoraDoc& doc) {
+    return doc.m_pPlayer ? doc.m_pPlayer->m_pMidiOut->m_options : MidiOutOptions{};
+}
+
 } // namespace
 
 MidiPortLister COutputDialog::SetPortLister(MidiPortLister lister) {
@@ -91,7 +96,7 @@ MidiPortLister COutputDialog::SetInputPortLister(MidiPortLister lister) {
 
 COutputDialog::COutputDialog(QWidget* parent, CMelvoraDoc& doc)
     : CTemplateDialog(parent, Text(TextId::OutputDialogCaption), 300, 193, kOutputTemplate),
-      m_doc(doc), m_original(ProgramMidiOutOptions()) {
+      m_doc(doc), m_original(DeviceOptions(doc)) {
     SetHelpSection(QStringLiteral("sound"));
     ControlAs<QLabel>(IDC_OUTPUT_LABEL)->setText(Text(TextId::OutputLabel));
     ControlAs<QLabel>(IDC_OUTPUT_LABEL)->setBuddy(Control(IDC_OUTPUT_LIST));
@@ -263,7 +268,7 @@ void COutputDialog::SelectSoundFont(const std::string& strPath) {
 }
 
 MidiOutOptions COutputDialog::Choice() const {
-    MidiOutOptions choice = ProgramMidiOutOptions();
+    MidiOutOptions choice = DeviceOptions(m_doc);
     const int nEntry = ControlAs<QComboBox>(IDC_OUTPUT_LIST)->currentIndex();
     if (nEntry == m_nOriginalEntry)
         choice.m_strPort = m_original.m_strPort; // as the user or the command line named it
@@ -339,7 +344,7 @@ bool COutputDialog::ApplyChoice() {
     if (!pPlayer)
         return true;
     const MidiOutOptions choice = Choice();
-    if (pPlayer->m_pMidiOut->IsOpen() && SameOutput(choice, ProgramMidiOutOptions()))
+    if (pPlayer->m_pMidiOut->IsOpen() && SameOutput(choice, pPlayer->m_pMidiOut->m_options))
         return true;
     EndTestChord();
     std::string strError;
@@ -387,13 +392,11 @@ bool COutputDialog::ApplyInput() {
     // The open input stays as it is when it is still the one chosen (held keys go on sounding).
     if (strChosen == strOpen && input.IsOpen() == (strChosen != kMidiInNone)) {
         input.SetEcho(choice.m_bEcho);
-        MidiOutOptions options = ProgramMidiOutOptions();
-        options.m_bEcho = choice.m_bEcho;
-        SetProgramMidiOutOptions(options);
+        m_doc.m_pPlayer->m_pMidiOut->m_options.m_bEcho = choice.m_bEcho;
         return true;
     }
     std::string strError;
-    if (ApplyMidiInChoice(input, choice, strError) != 0) {
+    if (ApplyMidiInChoice(input, m_doc.m_pPlayer->m_pMidiOut->m_options, choice, strError) != 0) {
         ShowMessageBox(this,
                        Text(TextId::InputOpenFailedFormat).arg(QString::fromStdString(strError)),
                        QMessageBox::Warning, QMessageBox::Ok);

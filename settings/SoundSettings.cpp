@@ -2,10 +2,13 @@
 
 #include "playback/MidiInChoice.h"
 #include "playback/MidiOutChoice.h"
+#include "texts/Texts.h"
 
 #include <QFile>
 #include <QSettings>
 #include <algorithm>
+#include <climits>
+#include <ostream>
 
 namespace {
 
@@ -17,19 +20,36 @@ const QString kKeyEcho = QStringLiteral("sound/echo");
 
 } // namespace
 
-MidiOutOptions LoadSoundSettings() {
+MidiOutOptions LoadSoundSettings(std::vector<std::string>* pProblems) {
     const QSettings settings;
     MidiOutOptions options;
-    const QString output = settings.value(kKeyOutput).toString();
-    options.m_strPort = output == QLatin1String("synth") ? std::string() : output.toStdString();
-    options.m_strSoundFont =
-        QFile::encodeName(settings.value(kKeySoundFont).toString()).toStdString();
+    // A value no path or port name can reach is refused before it is used anywhere.
+    auto text = [&](const QString& key) {
+        const QString value = settings.value(key).toString();
+        const QByteArray bytes = QFile::encodeName(value);
+        if (bytes.size() < PATH_MAX) {
+            return bytes.toStdString();
+        }
+        if (pProblems) {
+            pProblems->push_back(FormatText(TextId::SettingTooLongFormat,
+                                            {key.toStdString(), std::to_string(bytes.size())}));
+        }
+        return std::string();
+    };
+    const std::string strOutput = text(kKeyOutput);
+    options.m_strPort = strOutput == "synth" ? std::string() : strOutput;
+    options.m_strSoundFont = text(kKeySoundFont);
     bool bOk = false;
     const int nVolume = settings.value(kKeyVolume).toInt(&bOk);
     options.m_nVolume =
         bOk ? std::clamp(nVolume, kMinSynthVolume, kMaxSynthVolume) : kDefaultSynthVolume;
     options.m_strInput = settings.value(kKeyInput).toString().toStdString();
     options.m_bEcho = settings.value(kKeyEcho, true).toBool();
+    if (bOk && nVolume != options.m_nVolume && pProblems) {
+        pProblems->push_back(
+            FormatText(TextId::SettingVolumeClampedFormat,
+                       {std::to_string(nVolume), std::to_string(options.m_nVolume)}));
+    }
     return options;
 }
 
@@ -45,9 +65,14 @@ void SaveSoundSettings(const MidiOutOptions& options) {
     settings.sync();
 }
 
-void ApplySoundSettings() {
-    SetProgramMidiOutOptions(
-        EffectiveMidiOutOptions(LoadSoundSettings(), CommandLineMidiOutOptions()));
+MidiOutOptions StartupMidiOutOptions(std::ostream& err) {
+    std::vector<std::string> problems;
+    const MidiOutOptions options =
+        EffectiveMidiOutOptions(LoadSoundSettings(&problems), CommandLineMidiOutOptions());
+    for (const std::string& strProblem : problems) {
+        err << "melvora: " << strProblem << "\n";
+    }
+    return options;
 }
 
 void RememberMidiOutChoice(const MidiOutOptions& chosen) {

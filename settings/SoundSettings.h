@@ -5,15 +5,21 @@
 
 #include "playback/MidiOutOptions.h"
 
+#include <iosfwd>
+#include <string>
+#include <vector>
+
 // The remembered choice: output ("synth" or a port name), SoundFont and volume, the input
 // ("none", "keyboard" or a port name) and its echo. What is not
-// there, or is not usable (a volume that is no number), has its default.
-MidiOutOptions LoadSoundSettings();
+// there, or is not usable (a volume that is no number, a value longer than any path can be),
+// has its default; a volume out of range is held to it. pProblems, when given, gets a line for
+// each value not taken as it stands.
+MidiOutOptions LoadSoundSettings(std::vector<std::string>* pProblems = nullptr);
 // Writes the choice (output, SoundFont, volume, input and echo; never an audio file).
 void SaveSoundSettings(const MidiOutOptions& options);
 
-// Start-up: makes the remembered choice, with the command line's options in their places, the
-// program's output options.
-void ApplySoundSettings();
+// Start-up: the output to open, the remembered choice with the command line's options in their
+// places. A remembered value not taken as it stands is logged on err.
+MidiOutOptions StartupMidiOutOptions(std::ostream& err);
 // The user chose an output: remembers it, leaving out what only repeats the command line.
 void RememberMidiOutChoice(const MidiOutOptions& chosen);

@@ -28,12 +28,6 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return m_fd; }
-    // Closes now and reports the close's own error (delayed write errors show up here).
-    int Close() {
-        const int r = ::close(m_fd);
-        m_fd = -1;
-        return r;
-    }
 
 private:
     int m_fd;
@@ -41,13 +35,13 @@ private:
 
 } // namespace
 
-FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& bytes,
-                             std::string& strError, uint64_t uMaxSize) {
+namespace {
+
+FileReadResult ReadOpenedFile(int nOpenFd, std::vector<uint8_t>& bytes, std::string& strError,
+                              struct stat* pStat, uint64_t uMaxSize) {
     bytes.clear();
     strError.clear();
-    // Non-blocking, so that a named pipe or a device cannot stall the open;
-    // only regular files are read.
-    FileDescriptor fd(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(nOpenFd);
     if (fd.Get() < 0) {
         strError = ErrnoText(errno);
         return errno == EISDIR ? FileReadResult::NotAFile : FileReadResult::CannotOpen;
@@ -56,6 +50,9 @@ FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& b
     if (::fstat(fd.Get(), &st) != 0) {
         strError = ErrnoText(errno);
         return FileReadResult::ReadError;
+    }
+    if (pStat) {
+        *pStat = st;
     }
     if (!S_ISREG(st.st_mode)) {
         strError = S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : TextUtf8(TextId::NotARegularFile);
@@ -86,6 +83,38 @@ FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& b
     return FileReadResult::Ok;
 }
 
+} // namespace
+
+FileReadResult ReadWholeFile(const std::string& strPath, std::vector<uint8_t>& bytes,
+                             std::string& strError, uint64_t uMaxSize) {
+    // Non-blocking, so that a named pipe or a device cannot stall the open;
+    // only regular files are read.
+    return ReadOpenedFile(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), bytes,
+                          strError, nullptr, uMaxSize);
+}
+
+FileReadResult ReadWholeFileAt(int nDirFd, const std::string& strName, std::vector<uint8_t>& bytes,
+                               std::string& strError, struct stat* pStat, uint64_t uMaxSize) {
+    return ReadOpenedFile(
+        ::openat(nDirFd, strName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW), bytes,
+        strError, pStat, uMaxSize);
+}
+
+int WriteAllBytes(int fd, std::span<const uint8_t> bytes) {
+    size_t uDone = 0;
+    while (uDone < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + uDone, bytes.size() - uDone);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        uDone += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 std::string ResolveSymlinks(const std::string& strPath) {
     std::string strNow = strPath;
     for (int nLinks = 0; nLinks < 40; ++nLinks) {
@@ -111,7 +140,7 @@ std::string ResolveSymlinks(const std::string& strPath) {
 }
 
 int CreateUniqueFile(const std::string& strDir, const std::string& strPrefix, mode_t mode,
-                     std::string& strPath) {
+                     std::string& strPath, int nDirFd) {
     static constexpr char kChars[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
@@ -121,8 +150,8 @@ int CreateUniqueFile(const std::string& strDir, const std::string& strPrefix, mo
             strName += kChars[random() % (sizeof kChars - 1)];
         }
         // O_EXCL with O_CREAT never follows a link: a planted name fails with EEXIST.
-        const int fd =
-            ::open(strName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = ::openat(nDirFd, strName.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             if (fd >= 0) {
                 strPath = strName;
@@ -157,72 +186,109 @@ int CopyFileIdentity(int fd, const std::string& strOld, const struct stat& stOld
 
 } // namespace
 
-int WriteFileAtomically(const std::string& strPath, std::span<const uint8_t> bytes,
-                        std::string& strError) {
+CAtomicFileWriter::~CAtomicFileWriter() {
+    Abandon();
+}
+
+void CAtomicFileWriter::Abandon() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_strTemp.empty()) {
+        ::unlink(m_strTemp.c_str());
+        m_strTemp.clear();
+    }
+}
+
+int CAtomicFileWriter::Fail(int nErr, std::string& strError) {
+    strError = ErrnoText(nErr);
+    Abandon();
+    return 1;
+}
+
+int CAtomicFileWriter::Begin(const std::string& strPath, std::string& strError) {
+    Abandon();
     strError.clear();
     // Through a symbolic link to the file it names: the link itself stays.
-    const std::string strTarget = ResolveSymlinks(strPath);
-    const size_t uSlash = strTarget.find_last_of('/');
-    const std::string strDir = uSlash == std::string::npos ? "" : strTarget.substr(0, uSlash + 1);
+    m_strTarget = ResolveSymlinks(strPath);
+    const size_t uSlash = m_strTarget.find_last_of('/');
+    m_strDir = uSlash == std::string::npos ? "" : m_strTarget.substr(0, uSlash + 1);
     const std::string strName =
-        uSlash == std::string::npos ? strTarget : strTarget.substr(uSlash + 1);
+        uSlash == std::string::npos ? m_strTarget : m_strTarget.substr(uSlash + 1);
     if (strName.empty()) {
         strError = ErrnoText(EISDIR);
         return 1;
     }
-    struct stat stTarget {};
-    const bool bExists = ::stat(strTarget.c_str(), &stTarget) == 0;
-    if (bExists && S_ISDIR(stTarget.st_mode)) {
+    m_stTarget = {};
+    m_bExists = ::stat(m_strTarget.c_str(), &m_stTarget) == 0;
+    if (m_bExists && S_ISDIR(m_stTarget.st_mode)) {
         strError = ErrnoText(EISDIR);
         return 1;
     }
-    if (bExists && (::access(strTarget.c_str(), W_OK) != 0 || (stTarget.st_mode & 0222) == 0)) {
-        strError = ErrnoText(EACCES);
+    // The write bits decide, also for root, who may write anything: a file marked read-only
+    // is one its owner does not want replaced.
+    if (m_bExists &&
+        (::access(m_strTarget.c_str(), W_OK) != 0 || (m_stTarget.st_mode & 0222) == 0)) {
+        strError = TextUtf8(TextId::FileReadOnly);
         return WRITE_FILE_READ_ONLY;
     }
-
-    // A new file gets 0666 less the umask from the system itself; a replacement
-    // starts private and takes the old file's identity below.
-    std::string strTemp;
-    FileDescriptor fd(
-        CreateUniqueFile(strDir, "." + strName + ".", bExists ? 0600 : 0666, strTemp));
-    if (fd.Get() < 0) {
+    // A new file gets 0666 less the umask from the system itself; a replacement starts
+    // private and takes the old file's identity in Commit.
+    m_fd = CreateUniqueFile(m_strDir, "." + strName + ".", m_bExists ? 0600 : 0666, m_strTemp);
+    if (m_fd < 0) {
         strError = ErrnoText(errno);
+        m_strTemp.clear();
         return 1;
     }
-    auto fail = [&](int nErr) {
-        strError = ErrnoText(nErr);
-        ::unlink(strTemp.c_str());
+    return 0;
+}
+
+int CAtomicFileWriter::Write(std::span<const uint8_t> bytes, std::string& strError) {
+    if (const int nErr = WriteAllBytes(m_fd, bytes); nErr != 0) {
+        return Fail(nErr, strError);
+    }
+    return 0;
+}
+
+int CAtomicFileWriter::Commit(std::string& strError) {
+    if (m_fd < 0) {
+        strError = ErrnoText(EBADF);
         return 1;
-    };
-    size_t uDone = 0;
-    while (uDone < bytes.size()) {
-        const ssize_t n = ::write(fd.Get(), bytes.data() + uDone, bytes.size() - uDone);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return fail(n < 0 ? errno : EIO);
-        }
-        uDone += static_cast<size_t>(n);
     }
-    if (bExists && CopyFileIdentity(fd.Get(), strTarget, stTarget) != 0) {
-        return fail(errno);
+    if (m_bExists && CopyFileIdentity(m_fd, m_strTarget, m_stTarget) != 0) {
+        return Fail(errno, strError);
     }
-    if (::fsync(fd.Get()) != 0) {
-        return fail(errno);
+    if (::fsync(m_fd) != 0) {
+        return Fail(errno, strError);
     }
-    if (fd.Close() != 0) {
-        return fail(errno);
+    // Close's own error reports delayed write errors.
+    const int nClosed = ::close(m_fd);
+    m_fd = -1;
+    if (nClosed != 0) {
+        return Fail(errno, strError);
     }
-    if (::rename(strTemp.c_str(), strTarget.c_str()) != 0) {
-        return fail(errno);
+    if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0) {
+        return Fail(errno, strError);
     }
+    m_strTemp.clear();
     // Make the rename itself durable.
     FileDescriptor dir(
-        ::open(strDir.empty() ? "." : strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ::open(m_strDir.empty() ? "." : m_strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) {
         ::fsync(dir.Get());
     }
     return 0;
+}
+
+int WriteFileAtomically(const std::string& strPath, std::span<const uint8_t> bytes,
+                        std::string& strError) {
+    CAtomicFileWriter writer;
+    if (const int nResult = writer.Begin(strPath, strError); nResult != 0) {
+        return nResult;
+    }
+    if (writer.Write(bytes, strError) != 0) {
+        return 1;
+    }
+    return writer.Commit(strError);
 }

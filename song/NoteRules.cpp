@@ -14,8 +14,6 @@ namespace {
 
 // The last staff step of the upper staff region; larger steps lie in the lower one.
 constexpr int32_t UPPER_STAFF_LAST_STEP = 28;
-constexpr int32_t LOWEST_KEY = 21;
-constexpr int32_t HIGHEST_KEY = 108;
 
 // Note letters C D E F G A B as indexes 0-6.
 enum Letter { C, D, E, F, G, A, B };
@@ -52,15 +50,8 @@ template <typename Before> void SortNotes(MeasureRec* pMeasure, Before before) {
 }
 
 void DeriveMeasurePitches(MeasureRec* pMeasure, bool bLegacy) {
-    static constexpr int kSharpOrder[7] = {F, C, G, D, A, E, B};
-    static constexpr int kFlatOrder[7] = {B, E, A, D, G, C, F};
-    std::array<int32_t, 7> key{};
-    if (pMeasure->keyKind == 1 || pMeasure->keyKind == -1) {
-        const int* order = pMeasure->keyKind == 1 ? kSharpOrder : kFlatOrder;
-        int count = (pMeasure->keyCount >= 1 && pMeasure->keyCount <= 7) ? pMeasure->keyCount : 7;
-        for (int i = 0; i < count; ++i)
-            key[order[i]] = pMeasure->keyKind;
-    }
+    const std::array<int32_t, 7> key =
+        KeySignatureAlterations(pMeasure->keyKind, pMeasure->keyCount);
     // Nine octave rows (row = pitch / 12 - 1) by seven letters.
     std::array<std::array<int32_t, 7>, 9> table;
     table.fill(key);
@@ -250,6 +241,19 @@ int32_t GroupOf(const MeasureRec* pMeasure, int32_t number) {
 }
 
 } // namespace
+
+std::array<int32_t, 7> KeySignatureAlterations(int32_t keyKind, int32_t keyCount) {
+    static constexpr int kSharpOrder[7] = {F, C, G, D, A, E, B};
+    static constexpr int kFlatOrder[7] = {B, E, A, D, G, C, F};
+    std::array<int32_t, 7> key{};
+    if (keyKind == 1 || keyKind == -1) {
+        const int* order = keyKind == 1 ? kSharpOrder : kFlatOrder;
+        const int count = keyCount >= 1 && keyCount <= 7 ? keyCount : 7;
+        for (int i = 0; i < count; ++i)
+            key[static_cast<size_t>(order[i])] = keyKind;
+    }
+    return key;
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // glissando chains, and the song-wide renumbering done before every compile.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "song/SongModel.h"
@@ -10,6 +11,11 @@
 // MIDI numbers of the white keys from D7 (entry 0) down to A0 (entry 45).
 inline constexpr int STEP_PITCH_COUNT = 46;
 extern const int32_t g_anStepPitch[STEP_PITCH_COUNT];
+
+// The alterations a key signature gives the letters C, D, E, F, G, A, B (indexes 0-6): +1 for
+// a sharp, -1 for a flat, 0 for none. keyKind 1 sharps, -1 flats, 0 none; a count outside 1-7
+// counts as 7.
+std::array<int32_t, 7> KeySignatureAlterations(int32_t keyKind, int32_t keyCount);
 
 // Results of LinkNotes.
 enum : int {

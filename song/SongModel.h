@@ -7,6 +7,11 @@
 
 // Model ticks: 288 to the whole note, 72 to the quarter.
 inline constexpr int32_t TICKS_PER_WHOLE = 288;
+inline constexpr int32_t TICKS_PER_QUARTER = TICKS_PER_WHOLE / 4;
+
+// The keys of the piano: A0 to C8 as MIDI note numbers.
+inline constexpr int32_t LOWEST_KEY = 21;
+inline constexpr int32_t HIGHEST_KEY = 108;
 
 struct NoteRec;
 

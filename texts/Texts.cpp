@@ -165,11 +165,16 @@ constexpr TextEntry kTexts[] = {
     {TextId::RecoveryQuestionFormat,
      "前回の終了時に保存されていなかった曲「%1」の変更が残っています。\n%2\n"
      "この変更を復元しますか? (「いいえ」を選ぶと、残っている変更は破棄されます。)"},
+    {TextId::RecoveryFolderNotOwn, "ほかのユーザーのフォルダです"},
+    {TextId::RecoveryFolderUnusableFormat,
+     "編集内容を万一に備えて保存するフォルダ %1 を使えません (%2)。"
+     "このままでは、異常終了したときに編集内容を復元できません。"},
     {TextId::UntitledTitle, "無題"},
     {TextId::SampleSongTitle, "サンプル曲 - メヌエット ト長調"},
     {TextId::SongFileFilter, "Melvora 曲ファイル (*.mvr *.mvl);;すべてのファイル (*)"},
     {TextId::NotARegularFile, "通常のファイルではありません"},
     {TextId::FileTooLarge, "ファイルが大きすぎます"},
+    {TextId::FileReadOnly, "書き込みが禁止されたファイルです"},
     {TextId::SongHasNoNotes, "曲に音符がありません。"},
     {TextId::MidiFileWriteFailedFormat, "MIDI ファイルを書き込めません (%1)。"},
     {TextId::AudioFileWriteFailedFormat, "音声ファイルを書き込めません (%1)。"},
@@ -213,6 +218,19 @@ constexpr TextEntry kTexts[] = {
     {TextId::SoundFontLoadFailedFormat,
      "サウンドフォント %1 を読み込めません%2。"
      "--soundfont で別の General MIDI サウンドフォントを指定してください。"},
+    {TextId::SoundFontNotFoundWindowFormat,
+     "General MIDI のサウンドフォントが見つかりません。探した場所: %1。"
+     "パッケージ timgm6mb-soundfont か fluid-soundfont-gm を入れるか、"
+     "ﾂｰﾙ → 音の出力 でサウンドフォントのファイルを選んでください。"},
+    {TextId::SoundFontUnreadableWindowFormat,
+     "サウンドフォント %1 を読めません (ファイルがないか読み取りが許されていません)。"
+     "ﾂｰﾙ → 音の出力 で別のファイルを選んでください。"},
+    {TextId::SoundFontLoadFailedWindowFormat,
+     "サウンドフォント %1 を読み込めません%2。"
+     "ﾂｰﾙ → 音の出力 で別の General MIDI サウンドフォントを選んでください。"},
+    {TextId::SettingTooLongFormat, "設定 %1 の値が長すぎるため (%2 バイト)、使いません。"},
+    {TextId::SettingVolumeClampedFormat,
+     "設定の音量 %1 は 0〜100 の範囲の外にあるため、%2 にしました。"},
     {TextId::AudioFileOpenFailedFormat,
      "音声ファイル %1 を作れません: %2。書き込める場所のパスを --audio-file で指定してください。"},
     {TextId::AudioFileIgnoredForPortFormat,

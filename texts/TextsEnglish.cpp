@@ -532,6 +532,25 @@ constexpr TextEntry kEnglishTexts[] = {
     {TextId::RefingerAllQuestion,
      "Every note of the song is fingered anew. The finger numbers already entered are replaced. "
      "Go on?"},
+    // Safe files, the recovery folder and the remembered sound settings.
+    {TextId::FileReadOnly, "the file may not be written"},
+    {TextId::RecoveryFolderNotOwn, "it belongs to another user"},
+    {TextId::RecoveryFolderUnusableFormat,
+     "The folder %1, where edits are kept in case of a crash, cannot be used (%2). As it is, "
+     "edits cannot be restored after the program ends unexpectedly."},
+    {TextId::SoundFontNotFoundWindowFormat,
+     "No General MIDI SoundFont was found. Places searched: %1. Install the package "
+     "timgm6mb-soundfont or fluid-soundfont-gm, or choose a SoundFont file under Tools > Sound "
+     "Output."},
+    {TextId::SoundFontUnreadableWindowFormat,
+     "The SoundFont %1 cannot be read (the file is missing or may not be read). Choose another "
+     "file under Tools > Sound Output."},
+    {TextId::SoundFontLoadFailedWindowFormat,
+     "The SoundFont %1 cannot be loaded%2. Choose another General MIDI SoundFont under Tools > "
+     "Sound Output."},
+    {TextId::SettingTooLongFormat, "The setting %1 is too long (%2 bytes) and is not used."},
+    {TextId::SettingVolumeClampedFormat,
+     "The remembered volume %1 lies outside 0-100, so it is now %2."},
 };
 
 } // namespace

@@ -14,7 +14,12 @@ struct MessageBoxRequest {
 
 using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
 
-// Shows a modal message box (or asks the hook) and returns the button chosen.
+// The text as a message box shows it: a word longer than 100 characters (a long path) keeps
+// its start and end around an ellipsis, and a text beyond 2000 characters is cut.
+QString ElideForMessage(const QString& text);
+
+// Shows a modal message box (or asks the hook) and returns the button chosen. The text is
+// shown as ElideForMessage gives it.
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            QMessageBox::Icon icon = QMessageBox::Warning,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);

@@ -4,16 +4,6 @@
 #include <QString>
 #include <cstdlib>
 
-int g_nKeyboardLeft = 10;
-int g_nKeyboardTop = 180;
-int g_nKeyboardScale = 1;
-int g_nKeyboardShownScale = 2;
-int g_bKeyboardKeepX = 0;
-int g_bKeyboardRecentre = 0;
-QPoint g_ptKeyboardDrag(0, 0);
-QImage g_dcKeyboard;
-FingerPos g_aFingerPos[2][6];
-
 const int g_anFingerSpan[5][5] = {
     {0, 8, 9, 10, 10}, {8, 0, 5, 6, 8}, {9, 5, 0, 4, 6}, {10, 6, 4, 0, 4}, {10, 8, 6, 4, 0},
 };
@@ -61,9 +51,14 @@ const QImage& HintImage() {
     return image;
 }
 
-// Plain copy of a source rectangle of the keyboard picture to a point relative to the keyboard
-// origin, both in scale-1 units. Returns the client rectangle written.
-QRect Copy(QPainter& dc, const QRect& src, int dx, int dy) {
+int KeyX(int nKind, int nIndex) {
+    return nKind == FingerPos::Black ? g_anBlackKeyX[static_cast<size_t>(nIndex)]
+                                     : g_anWhiteKeyX[static_cast<size_t>(nIndex)];
+}
+
+} // namespace
+
+QRect CKeyboardDisplay::Copy(QPainter& dc, const QRect& src, int dx, int dy) const {
     const int s = g_nKeyboardScale;
     const QRect target(g_nKeyboardLeft + s * dx, g_nKeyboardTop + s * dy, s * src.width(),
                        s * src.height());
@@ -72,17 +67,11 @@ QRect Copy(QPainter& dc, const QRect& src, int dx, int dy) {
     return target;
 }
 
-int KeyX(int nKind, int nIndex) {
-    return nKind == FingerPos::Black ? g_anBlackKeyX[static_cast<size_t>(nIndex)]
-                                     : g_anWhiteKeyX[static_cast<size_t>(nIndex)];
-}
-
-} // namespace
-
 const std::array<int, kWhiteKeys> g_anWhiteKeyX = MakeWhiteKeyX();
 const std::array<int, kBlackKeys> g_anBlackKeyX = MakeBlackKeyX();
 
-std::array<bool, 6> FindDisplacedFingers(uint8_t b, uint8_t i, uint8_t h, uint8_t f) {
+std::array<bool, 6> CKeyboardDisplay::FindDisplacedFingers(uint8_t b, uint8_t i, uint8_t h,
+                                                           uint8_t f) const {
     std::array<bool, 6> flags{};
     if (f == 0 || f > 5 || h > 1 || i >= (b ? kBlackKeys : kWhiteKeys)) {
         return flags;
@@ -107,7 +96,8 @@ std::array<bool, 6> FindDisplacedFingers(uint8_t b, uint8_t i, uint8_t h, uint8_
     return flags;
 }
 
-QRect ShowKey(uint8_t b, uint8_t d, uint8_t i, uint8_t h, uint8_t f, QPainter& dc) {
+QRect CKeyboardDisplay::ShowKey(uint8_t b, uint8_t d, uint8_t i, uint8_t h, uint8_t f,
+                                QPainter& dc) {
     if (h > 1 || f > 5 || i >= (b ? kBlackKeys : kWhiteKeys)) {
         return {};
     }
@@ -151,7 +141,7 @@ QRect ShowKey(uint8_t b, uint8_t d, uint8_t i, uint8_t h, uint8_t f, QPainter& d
     return changed;
 }
 
-void DrawKeyboard(QPainter& dc, const QSize& client) {
+void CKeyboardDisplay::DrawKeyboard(QPainter& dc, const QSize& client) {
     const int s = g_nKeyboardScale;
     const int w = client.width();
     const int h = client.height();
@@ -173,14 +163,11 @@ void DrawKeyboard(QPainter& dc, const QSize& client) {
     dc.drawImage(QPoint(10, h - 45), HintImage());
 }
 
-void KeyboardButtonDown(const QPoint& pt) {
+void CKeyboardDisplay::KeyboardButtonDown(const QPoint& pt) {
     g_ptKeyboardDrag = pt;
 }
 
-namespace {
-
-// Takes a new keyboard x when at least 5 pixels of the keyboard stay inside on either side.
-bool MoveKeyboardTo(int nx, int nWidth, bool bCheckLeft, bool bCheckRight) {
+bool CKeyboardDisplay::MoveKeyboardTo(int nx, int nWidth, bool bCheckLeft, bool bCheckRight) {
     if ((bCheckRight && !(nx < nWidth - 5)) ||
         (bCheckLeft && !(kKeyboardWidth * g_nKeyboardScale + nx > 5))) {
         return false;
@@ -190,9 +177,7 @@ bool MoveKeyboardTo(int nx, int nWidth, bool bCheckLeft, bool bCheckRight) {
     return true;
 }
 
-} // namespace
-
-bool KeyboardButtonUp(int x, int nWidth) {
+bool CKeyboardDisplay::KeyboardButtonUp(int x, int nWidth) {
     // A click without a drag (the mouse playing a key) leaves the keyboard, and its lit keys,
     // where they are.
     if (x == g_ptKeyboardDrag.x()) {
@@ -206,7 +191,7 @@ bool KeyboardButtonUp(int x, int nWidth) {
     return MoveKeyboardTo(static_cast<int>(nx), nWidth, true, true);
 }
 
-bool KeyboardArrow(int nDirection, int nWidth) {
+bool CKeyboardDisplay::KeyboardArrow(int nDirection, int nWidth) {
     return nDirection < 0 ? MoveKeyboardTo(g_nKeyboardLeft - 15, nWidth, true, false)
                           : MoveKeyboardTo(g_nKeyboardLeft + 15, nWidth, false, true);
 }
@@ -239,7 +224,7 @@ bool DisplayKey(int nPitch, bool& bBlack, int& nIndex) {
 
 } // namespace
 
-int KeyAtPoint(const QPoint& pt) {
+int CKeyboardDisplay::KeyAtPoint(const QPoint& pt) const {
     const int s = g_nKeyboardScale;
     const int x = pt.x() - g_nKeyboardLeft, y = pt.y() - g_nKeyboardTop;
     if (y < 0 || y >= s * 100 || x < 0) {
@@ -257,7 +242,7 @@ int KeyAtPoint(const QPoint& pt) {
     return x >= s && i < kWhiteKeys ? KeyPitch(0, static_cast<uint8_t>(i)) : -1;
 }
 
-QRect PlayedMarkRect(int nPitch) {
+QRect CKeyboardDisplay::PlayedMarkRect(int nPitch) const {
     bool bBlack = false;
     int nIndex = 0;
     if (!DisplayKey(nPitch, bBlack, nIndex)) {
@@ -271,7 +256,7 @@ QRect PlayedMarkRect(int nPitch) {
             s * mark.height()};
 }
 
-QRect DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) {
+QRect CKeyboardDisplay::DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) const {
     const QRect rect = PlayedMarkRect(nPitch);
     if (rect.isEmpty()) {
         return {};
@@ -290,7 +275,7 @@ QRect DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) {
     return rect;
 }
 
-void LoadKeyboardBitmap(int nScale) {
+void CKeyboardDisplay::LoadKeyboardBitmap(int nScale) {
     if (nScale != 1 && nScale != 2) {
         return;
     }
@@ -300,6 +285,6 @@ void LoadKeyboardBitmap(int nScale) {
                        .convertToFormat(QImage::Format_RGB32);
 }
 
-void ReleaseKeyboardBitmap() {
+void CKeyboardDisplay::ReleaseKeyboardBitmap() {
     g_dcKeyboard = QImage();
 }

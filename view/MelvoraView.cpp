@@ -71,7 +71,7 @@ CMelvoraView::~CMelvoraView() {
             m_pDoc->m_pPlayer->Stop();
             m_pDoc->m_pPlayer->m_pView = nullptr;
         }
-        ReleaseKeyboardBitmap();
+        m_keyboard.ReleaseKeyboardBitmap();
         QCoreApplication::removePostedEvents(this);
         g_aPlaylist.clear();
         g_pnPlayOrder.clear();
@@ -107,7 +107,7 @@ bool CMelvoraView::Create() {
         }
         AttachPlayer();
     }
-    LoadKeyboardBitmap(g_nKeyboardScale);
+    m_keyboard.LoadKeyboardBitmap(m_keyboard.g_nKeyboardScale);
     PrepareTexts();
     m_bCreated = true;
     m_pDoc->m_pMidiIn->SetListener(&m_inputNotifier);
@@ -229,8 +229,8 @@ void CMelvoraView::OnScoreEdit() {
 }
 
 void CMelvoraView::OnMagnifier() {
-    g_nKeyboardScale = g_nKeyboardScale == 1 ? 2 : 1;
-    LoadKeyboardBitmap(g_nKeyboardScale);
+    m_keyboard.g_nKeyboardScale = m_keyboard.g_nKeyboardScale == 1 ? 2 : 1;
+    m_keyboard.LoadKeyboardBitmap(m_keyboard.g_nKeyboardScale);
     if (m_pDoc->m_bKeyboardView == 1) {
         InvalidateErase();
     }
@@ -269,7 +269,7 @@ void CMelvoraView::OnEraseBkgnd(QPainter& dc) {
 
 void CMelvoraView::OnDraw(QPainter& dc) {
     if (m_pDoc->m_bKeyboardView == 1) {
-        DrawKeyboard(dc, size());
+        m_keyboard.DrawKeyboard(dc, size());
         return;
     }
     if (!m_pDoc->m_pCurMeasure) {
@@ -377,7 +377,7 @@ void CMelvoraView::OnSeqKey(const KeyDisplayRec& rec) {
     DrawAtOnce([this, &rec](QPainter& dc) {
         // The learner's marks stay on top of the song's keys, in the colour of the moment.
         QRect changed = LiftPlayedMarks(dc);
-        changed |= ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc);
+        changed |= m_keyboard.ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc);
         return changed | LayPlayedMarks(dc);
     });
 }
@@ -385,9 +385,9 @@ void CMelvoraView::OnSeqKey(const KeyDisplayRec& rec) {
 void CMelvoraView::mousePressEvent(QMouseEvent* e) {
     if (m_pDoc->m_bKeyboardView == 1) {
         if (e->button() == Qt::LeftButton) {
-            KeyboardButtonDown(e->position().toPoint());
+            m_keyboard.KeyboardButtonDown(e->position().toPoint());
             // The mouse plays the key under it while the button is held.
-            const int nPitch = KeyAtPoint(e->position().toPoint());
+            const int nPitch = m_keyboard.KeyAtPoint(e->position().toPoint());
             if (nPitch >= 0) {
                 m_pDoc->m_pMidiIn->MouseDown(nPitch, CComputerKeyboardIn::kVelocity);
                 m_bMouseKey = true;
@@ -409,7 +409,7 @@ void CMelvoraView::mouseReleaseEvent(QMouseEvent* e) {
     }
     if (m_pDoc->m_bKeyboardView == 1) {
         if (e->button() == Qt::LeftButton &&
-            KeyboardButtonUp(e->position().toPoint().x(), width())) {
+            m_keyboard.KeyboardButtonUp(e->position().toPoint().x(), width())) {
             InvalidateErase();
         }
         return;
@@ -447,7 +447,7 @@ void CMelvoraView::keyPressEvent(QKeyEvent* e) {
         }
     }
     if (m_pDoc->m_bKeyboardView == 1 && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)) {
-        if (KeyboardArrow(e->key() == Qt::Key_Left ? -1 : 1, width())) {
+        if (m_keyboard.KeyboardArrow(e->key() == Qt::Key_Left ? -1 : 1, width())) {
             InvalidateErase();
         }
     }
@@ -473,6 +473,6 @@ void CMelvoraView::paintEvent(QPaintEvent* e) {
 
 void CMelvoraView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    g_bKeyboardRecentre = 1;
+    m_keyboard.g_bKeyboardRecentre = 1;
     RedrawSurface(true);
 }

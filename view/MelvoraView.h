@@ -9,6 +9,7 @@
 
 #include "playback/MidiInDevice.h"
 #include "playback/Sequencer.h"
+#include "view/KeyboardDisplay.h"
 #include "view/ViewFrame.h"
 
 #include <QEvent>
@@ -91,6 +92,9 @@ public:
 
     // The drawn surface (what the screen shows).
     const QImage& Surface() const { return m_surface; }
+    // The keyboard display's placement, picture and finger positions.
+    CKeyboardDisplay& Keyboard() { return m_keyboard; }
+    const CKeyboardDisplay& Keyboard() const { return m_keyboard; }
 
     // The measure notification: the measure bar and the current measure follow playback.
     void OnSeqMeasure(int32_t nMeasure);
@@ -252,6 +256,7 @@ private:
     std::array<QImage, 128> m_aUnderMark;
     bool m_bMouseKey = false; // the left button plays a key of the keyboard display
     QImage m_surface;
+    CKeyboardDisplay m_keyboard;
     bool m_bCreated = false;
     // The note under the cursor when the right button went down (a note of the current measure),
     // or null. Checked against the current measure again at release.

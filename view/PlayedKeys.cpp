@@ -20,7 +20,8 @@ CComputerKeyboardIn* CMelvoraView::ComputerKeyboard() const {
 
 void CMelvoraView::OpenChosenInput() {
     std::string strError;
-    if (ApplyMidiInChoice(*m_pDoc->m_pMidiIn, ProgramMidiOutOptions(), strError) != 0) {
+    MidiOutOptions& kept = m_pDoc->m_pPlayer->m_pMidiOut->m_options;
+    if (ApplyMidiInChoice(*m_pDoc->m_pMidiIn, kept, kept, strError) != 0) {
         ShowMessageBox(window(),
                        Text(TextId::InputOpenFailedFormat).arg(QString::fromStdString(strError)),
                        QMessageBox::Warning, QMessageBox::Ok);
@@ -35,10 +36,11 @@ void CMelvoraView::CheckInput() {
         return;
     }
     // Closed before the user is told, so the report comes once.
-    MidiOutOptions none = ProgramMidiOutOptions();
+    MidiOutOptions& kept = m_pDoc->m_pPlayer->m_pMidiOut->m_options;
+    MidiOutOptions none = kept;
     none.m_strInput = kMidiInNone;
     std::string strIgnored;
-    ApplyMidiInChoice(input, none, strIgnored);
+    ApplyMidiInChoice(input, kept, none, strIgnored);
     ShowMessageBox(window(), QString::fromStdString(strWhy), QMessageBox::Warning, QMessageBox::Ok);
 }
 
@@ -96,7 +98,7 @@ QRect CMelvoraView::LiftPlayedMarks(QPainter& dc) {
             continue;
         }
         m_abMarked[nPitch] = false;
-        const QRect rect = PlayedMarkRect(static_cast<int>(nPitch));
+        const QRect rect = m_keyboard.PlayedMarkRect(static_cast<int>(nPitch));
         dc.drawImage(rect.topLeft(), m_aUnderMark[nPitch]);
         m_aUnderMark[nPitch] = QImage();
         changed |= rect;
@@ -107,13 +109,13 @@ QRect CMelvoraView::LiftPlayedMarks(QPainter& dc) {
 QRect CMelvoraView::LayPlayedMarks(QPainter& dc) {
     QRect changed;
     for (size_t nPitch = 0; nPitch < m_abPlayed.size(); ++nPitch) {
-        const QRect rect = PlayedMarkRect(static_cast<int>(nPitch));
+        const QRect rect = m_keyboard.PlayedMarkRect(static_cast<int>(nPitch));
         if (!m_abPlayed[nPitch] || rect.isEmpty()) {
             continue;
         }
         m_aUnderMark[nPitch] = m_surface.copy(rect);
         m_abMarked[nPitch] = true;
-        changed |= DrawPlayedMark(dc, static_cast<int>(nPitch), m_anSongHand[nPitch]);
+        changed |= m_keyboard.DrawPlayedMark(dc, static_cast<int>(nPitch), m_anSongHand[nPitch]);
     }
     return changed;
 }

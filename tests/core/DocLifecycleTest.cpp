@@ -11,6 +11,7 @@
 
 #include "FileSizeLimit.h"
 #include "ScratchDir.h"
+#include "document/CommandIds.h"
 #include "document/MelvoraDoc.h"
 #include "document/SampleSong.h"
 #include "playback/Sequencer.h"
@@ -251,12 +252,17 @@ TEST_F(DocLifecycle, LegacySongAsksBeforeSaving) {
     WriteAll(path, {1, 2, 3});
     host.savePath = path;
 
+    // No writes nothing and keeps the edits unsaved, so that closing still asks about them.
     host.answers = {DocAnswer::No};
     doc.OnFileSave();
     EXPECT_EQ(host.messages, std::vector<DocMessage>{DocMessage::LegacySaveQuestion});
-    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(host.calls.empty());
+    host.answers = {DocAnswer::Cancel};
+    EXPECT_FALSE(doc.SaveModified());
+    EXPECT_EQ(host.calls, std::vector<std::string>{"save-changes"});
+    host.calls.clear();
 
     host.answers = {DocAnswer::Yes};
     doc.OnFileSaveAs();
@@ -417,23 +423,15 @@ TEST_F(DocLifecycle, DamagedSampleGivesAFreshSong) {
 }
 
 TEST_F(DocLifecycle, KeyboardDisplayDisablesTheEditingCommands) {
-    const int editing[] = {ID_FILE_NEW,
-                           ID_FILE_OPEN,
-                           ID_FILE_SAVE,
-                           ID_FILE_SAVE_AS,
-                           ID_SAMPLE_SONG,
-                           256,
-                           257,
-                           258,
-                           261,
-                           262,
-                           263,
-                           264,
-                           265,
-                           266,
-                           270,
-                           276};
-    const int always[] = {250, 251, 252, 253, 254, 255, 259, 260};
+    using namespace cmd;
+    const int editing[] = {ID_FILE_NEW,       ID_FILE_OPEN,      ID_FILE_SAVE,
+                           ID_FILE_SAVE_AS,   ID_SAMPLE,         ID_SUGGEST_FINGERING,
+                           ID_CLEF,           ID_KEY_SIGNATURE,  ID_TIME_SIGNATURE,
+                           ID_MEASURE_DELETE, ID_MEASURE_INSERT, ID_MEASURE_COPY,
+                           ID_MEASURE_MOVE,   ID_NEXT_PREVIEW,   ID_ACC_SHARP,
+                           ID_LEN_CLEAR,      ID_TRIPLET};
+    const int always[] = {ID_PLAY,      ID_PLAY_RANGE, ID_PLAY_LIST, ID_STOP,
+                          ID_MAGNIFIER, ID_SCORE_EDIT, ID_TEMPO,     ID_INSTRUMENT};
     for (int keyboard : {0, 1}) {
         doc.m_bKeyboardView = keyboard;
         for (int id : editing) {

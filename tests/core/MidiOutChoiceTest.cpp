@@ -89,15 +89,14 @@ TEST(MidiOutChoice, ARememberedPortIsFoundAfterReplugging) {
 }
 
 // Two outputs, "old" (the synthesizer) and "new" (a port), each a recorder; the device builds
-// the one the program's options name.
+// the one the device's options name.
 class MidiOutSwitch : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetProgramMidiOutOptions(MidiOutOptions{});
         m_pOld->m_fnClock = [this] { return m_nNow; };
         m_pNew->m_fnClock = [this] { return m_nNow; };
         m_seq.m_pMidiOut->m_fnCreateBackend = [this](uint32_t) -> std::unique_ptr<IMidiOutBackend> {
-            const bool bNew = ProgramMidiOutOptions().m_strPort == "Piano";
+            const bool bNew = m_seq.m_pMidiOut->m_options.m_strPort == "Piano";
             return std::make_unique<CMidiRecorder>(bNew ? m_pNew : m_pOld);
         };
         m_seq.m_pMidiOut->m_hOwnerWnd = this;
@@ -118,8 +117,6 @@ protected:
         pTrack->BuildMeasureTable();
         m_seq.AddTrack(std::move(pTrack));
     }
-    void TearDown() override { SetProgramMidiOutOptions(MidiOutOptions{}); }
-
     void Run(int nMs) {
         for (int i = 0; i < nMs && m_seq.IsRunning(); ++i) {
             ++m_nNow;
@@ -143,7 +140,7 @@ TEST_F(MidiOutSwitch, MidSongTheNewOutputGoesOnFromTheSamePlace) {
     std::string strError;
     ASSERT_EQ(SwitchMidiOutput(m_seq, Options("Piano", ""), 5, strError), 0) << strError;
     EXPECT_TRUE(m_seq.IsRunning());
-    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "Piano");
+    EXPECT_EQ(m_seq.m_pMidiOut->m_options.m_strPort, "Piano");
     Run(5000);
 
     // The old output: its notes cut by exactly one reset, then closed; nothing after.
@@ -167,7 +164,7 @@ TEST_F(MidiOutSwitch, AnOutputThatCannotOpenLeavesTheOldOnePlaying) {
     EXPECT_EQ(SwitchMidiOutput(m_seq, Options("Piano", ""), 0, strError), 1);
     EXPECT_FALSE(strError.empty());
     EXPECT_TRUE(m_seq.IsRunning());
-    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "");
+    EXPECT_EQ(m_seq.m_pMidiOut->m_options.m_strPort, "");
     const size_t uBefore = m_pOld->ShortMessages().size();
     Run(600);
     EXPECT_GT(m_pOld->ShortMessages().size(), uBefore);

@@ -289,6 +289,23 @@ TEST(MidiOutSynth, FailuresNameWhatWasTriedAndWhatToDo) {
     }
 }
 
+TEST(MidiOutSynth, AFailingSoundFontPointsToWhereItWasChosen) {
+    // Given on the command line: the command line is the way out; remembered from the output
+    // dialog: the dialog is.
+    MidiOutOptions options;
+    options.m_strSoundFont = "/nonexistent/piano.sf2";
+    const MidiOutOptions saved = CommandLineMidiOutOptions();
+    for (const bool bCommandLine : {true, false}) {
+        SetCommandLineMidiOutOptions(bCommandLine ? options : MidiOutOptions{});
+        std::string strError;
+        EXPECT_EQ(CreateMidiOutBackend(MIDI_MAPPER, options)->Open(strError), 1);
+        EXPECT_THAT(strError, HasSubstr("/nonexistent/piano.sf2"));
+        EXPECT_EQ(strError.find("--soundfont") != std::string::npos, bCommandLine) << strError;
+        EXPECT_EQ(strError.find("音の出力") != std::string::npos, !bCommandLine) << strError;
+    }
+    SetCommandLineMidiOutOptions(saved);
+}
+
 TEST(MidiOutSynth, RealTimeAudioFileRecordsWhileThePlayerRuns) {
     if (FindSoundFont().empty())
         GTEST_SKIP() << "no General MIDI SoundFont installed";
@@ -547,7 +564,7 @@ TEST(MidiOutOptions, CommandLineHookKeepsTheRestAndListsOutputs) {
     ASSERT_EQ(argc, 2);
     EXPECT_STREQ(argv[1], "song.mlv");
     EXPECT_EQ(argv[2], nullptr);
-    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "synth");
+    EXPECT_EQ(CommandLineMidiOutOptions().m_strPort, "synth");
     EXPECT_EQ(err.str(), "");
 
     // An audio file is recorded from the embedded synthesizer only: with a port, a warning.
@@ -563,5 +580,25 @@ TEST(MidiOutOptions, CommandLineHookKeepsTheRestAndListsOutputs) {
     EXPECT_EQ(HandleMidiOutCommandLine(argc, argvList, out, err), 0);
     EXPECT_THAT(out.str(), HasSubstr("synth"));
     EXPECT_THAT(out.str(), HasSubstr("Embedded synthesizer"));
-    SetProgramMidiOutOptions(MidiOutOptions{});
+
+    // The listing shows what the program would use: the remembered port and SoundFont, unless
+    // the command line names its own.
+    MidiOutOptions remembered;
+    remembered.m_strPort = "Remembered Piano";
+    remembered.m_strSoundFont = "/remembered/piano.sf2";
+    const auto fnRemembered = [&] { return remembered; };
+    std::ostringstream listed;
+    argc = 2;
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvList, listed, err, fnRemembered), 0);
+    EXPECT_THAT(listed.str(), ::testing::Not(HasSubstr("[selected]")));
+    EXPECT_THAT(listed.str(), HasSubstr("SoundFont: /remembered/piano.sf2"));
+    EXPECT_THAT(listed.str(), HasSubstr("\"Remembered Piano\" is not among them"));
+    char aSynth[] = "synth";
+    char* argvListSynth[] = {aProgram, aList, aOpt, aSynth, nullptr};
+    argc = 4;
+    std::ostringstream listedSynth;
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvListSynth, listedSynth, err, fnRemembered), 0);
+    EXPECT_THAT(listedSynth.str(), HasSubstr("Embedded synthesizer (FluidSynth)  [selected]"));
+    EXPECT_THAT(listedSynth.str(), HasSubstr("SoundFont: /remembered/piano.sf2"));
+    SetCommandLineMidiOutOptions(MidiOutOptions{});
 }

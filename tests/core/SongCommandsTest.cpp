@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -174,13 +175,13 @@ TEST_F(SongCommands, RenderHasTheSongsLengthAndFirstOnset) {
 
 TEST_F(SongCommands, RenderWithoutASoundFontFails) {
     const std::string song = OneNoteSong("one.mvr");
-    const MidiOutOptions saved = ProgramMidiOutOptions();
+    const MidiOutOptions saved = CommandLineMidiOutOptions();
     MidiOutOptions options = saved;
     options.m_strSoundFont = Path("missing.sf2");
-    SetProgramMidiOutOptions(options);
+    SetCommandLineMidiOutOptions(options);
     std::ostringstream err;
     EXPECT_EQ(RenderCommand(song, Path("one.wav"), err), 1);
-    SetProgramMidiOutOptions(saved);
+    SetCommandLineMidiOutOptions(saved);
     EXPECT_NE(err.str().find("missing.sf2"), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists(Path("one.wav")));
 }
@@ -189,13 +190,13 @@ TEST_F(SongCommands, RenderRefusesATooLongSongBeforeWritingAnything) {
     // 100 measures at tempo 1 play 6 h 40 min. The length is worked out before the synthesizer
     // opens: a missing SoundFont is not even looked at.
     const std::string song = SlowSong("slow.mvr", 100);
-    const MidiOutOptions saved = ProgramMidiOutOptions();
+    const MidiOutOptions saved = CommandLineMidiOutOptions();
     MidiOutOptions options = saved;
     options.m_strSoundFont = Path("missing.sf2");
-    SetProgramMidiOutOptions(options);
+    SetCommandLineMidiOutOptions(options);
     std::ostringstream err;
     EXPECT_EQ(RenderCommand(song, Path("slow.wav"), err), 1);
-    SetProgramMidiOutOptions(saved);
+    SetCommandLineMidiOutOptions(saved);
     EXPECT_NE(err.str().find(TextUtf8(TextId::SongTooLongToRender)), std::string::npos)
         << err.str();
     EXPECT_THAT(OtherFiles({"slow.mvr"}), ::testing::IsEmpty());
@@ -238,4 +239,63 @@ TEST_F(SongCommands, RenderNeverWritesThroughAPlantedNameAndCleansUpWhenKilled) 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_THAT(OtherFiles({"one.mvr", "victim", planted, "out.wav", "slow.mvr"}),
                 ::testing::IsEmpty());
+}
+
+TEST_F(SongCommands, EveryOutputIsWrittenThroughLinksAndNeverOverAReadOnlyFile) {
+    const std::string song = OneNoteSong("one.mvr");
+    std::ofstream(Path("in.csv")) << "onset_seconds,offset_seconds,midi_pitch,hand,finger\n"
+                                     "0.0,0.12,60,0,0\n";
+    const bool bSoundFont = !FindSoundFont().empty();
+    const struct {
+        const char* name;
+        std::function<int(const std::string&, std::ostream&)> run;
+        bool bNeedsSoundFont;
+    } commands[] = {
+        {"render.wav",
+         [&](const std::string& out, std::ostream& err) { return RenderCommand(song, out, err); },
+         true},
+        {"export.mid",
+         [&](const std::string& out, std::ostream& err) {
+             return ExportMidiCommand(song, out, err);
+         },
+         false},
+        {"import.mvr",
+         [&](const std::string& out, std::ostream& err) {
+             std::ostringstream summary;
+             return ImportCommand(MELVORA_TEST_DATA "/import/piano.musicxml", out, summary, err);
+         },
+         false},
+        {"fingers.csv",
+         [&](const std::string& out, std::ostream& err) {
+             std::ostringstream summary;
+             return SuggestFingeringCommand(Path("in.csv"), out, false, summary, err);
+         },
+         false},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        // A read-only file (by its mode, which holds for root too) is refused and kept.
+        const std::string target = Path((std::string("target-") + c.name).c_str());
+        std::ofstream(target) << "old";
+        fs::permissions(target,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        std::ostringstream err;
+        EXPECT_EQ(c.run(target, err), 1);
+        EXPECT_NE(err.str().find(TextUtf8(TextId::FileReadOnly)), std::string::npos) << err.str();
+        std::ifstream kept(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+
+        // Through a link: the file it names gets the content, the link stays a link.
+        if (c.bNeedsSoundFont && !bSoundFont) {
+            continue;
+        }
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        const std::string link = Path(c.name);
+        fs::create_symlink(target, link);
+        std::ostringstream err2;
+        ASSERT_EQ(c.run(link, err2), 0) << err2.str();
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_GT(fs::file_size(target), 3u);
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
 }

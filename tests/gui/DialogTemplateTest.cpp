@@ -187,3 +187,28 @@ TEST(DialogTemplate, MessageBoxButtonsAreJapanese) {
     EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("いいえ")));
     EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().startsWith(QStringLiteral("キャンセル")));
 }
+
+TEST(DialogTemplate, MessageBoxesShowLongPathsByTheirEndsAndFitOnTheScreen) {
+    const QString longPath = QStringLiteral("/home/") + QString(1 << 20, QLatin1Char('d')) +
+                             QStringLiteral("/piano.sf2");
+    const QString text = QStringLiteral("サウンドフォント %1 を読めません。").arg(longPath);
+    QString shown;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest& request) {
+        shown = request.text;
+        return QMessageBox::Ok;
+    });
+    ShowMessageBox(nullptr, text);
+    SetMessageBoxHook(previous);
+    EXPECT_LT(shown.size(), 200);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("サウンドフォント /home/ddd")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("/piano.sf2 を読めません。")));
+    // A text that is only long, with many short lines, is cut too; a short one stays as it is.
+    EXPECT_LE(ElideForMessage(QStringLiteral("a\n").repeated(1 << 16)).size(), 2001);
+    EXPECT_EQ(ElideForMessage(QStringLiteral("短い  /tmp/a.mvr\n")),
+              QStringLiteral("短い  /tmp/a.mvr\n"));
+
+    // The real box of the elided text fits on a small screen with its buttons.
+    QMessageBox box(QMessageBox::Warning, QString(), shown, QMessageBox::Ok);
+    EXPECT_LT(box.sizeHint().height(), 480);
+    EXPECT_LT(box.sizeHint().width(), 1024);
+}

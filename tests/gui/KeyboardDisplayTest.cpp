@@ -22,15 +22,11 @@ constexpr Look kPlain = kPlainKey;
 // A view of its own on a document whose output is a recorder, showing the keyboard display.
 class KeyboardView : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (auto& hand : g_aFingerPos) {
-            for (auto& pos : hand) {
-                pos = {};
-            }
-        }
-        g_nKeyboardScale = 1;
-        g_nKeyboardShownScale = 2;
-        g_bKeyboardKeepX = 0;
+    void SetUp() override { MakeView(); }
+
+    // A fresh view: its keyboard display starts unplaced, with an empty finger table.
+    void MakeView() {
+        m_pView.reset();
         m_pDoc->m_pPlayer->m_pMidiOut->m_fnCreateBackend =
             MakeRecorderFactory(std::make_shared<CMidiRecording>());
         m_pView = std::make_unique<CMelvoraView>(m_pDoc.get(), nullptr);
@@ -41,11 +37,6 @@ protected:
         QCoreApplication::processEvents();
         m_pView->InvalidateErase();
     }
-    void TearDown() override {
-        m_pView.reset();
-        g_nKeyboardScale = 1;
-        LoadKeyboardBitmap(1);
-    }
 
     void Key(int black, int down, int index, int hand, int finger) {
         m_pView->OnSeqKey(KeyDisplayRec{static_cast<uint8_t>(black), static_cast<uint8_t>(down),
@@ -54,11 +45,10 @@ protected:
     }
 
     bool Same(int dx, int dy, int sx, int sy, int w, int h) const {
-        return SameAsPicture(m_pView->Surface(), dx, dy, sx, sy, w, h);
+        return SameAsPicture(*m_pView, dx, dy, sx, sy, w, h);
     }
-    Look LookAt(bool black, int index) const {
-        return LookAtKey(m_pView->Surface(), black, index);
-    }
+    Look LookAt(bool black, int index) const { return LookAtKey(*m_pView, black, index); }
+    const CKeyboardDisplay& Kb() const { return m_pView->Keyboard(); }
 
     std::unique_ptr<CMelvoraDoc> m_pDoc = std::make_unique<CMelvoraDoc>();
     std::unique_ptr<CMelvoraView> m_pView;
@@ -69,14 +59,14 @@ protected:
 TEST_F(KeyboardView, PlacedInTheMiddleWithMarkerAndHint) {
     const QImage& surface = m_pView->Surface();
     ASSERT_EQ(surface.size(), QSize(1000, 600));
-    EXPECT_EQ(g_nKeyboardLeft, 110);
-    EXPECT_EQ(g_nKeyboardTop, 250);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 110);
+    EXPECT_EQ(Kb().g_nKeyboardTop, 250);
     // The whole keyboard: left piece, octaves, right piece; the marker below middle C at x 460.
     EXPECT_TRUE(Same(0, 0, 105, 0, 31, 100));
     EXPECT_TRUE(Same(30 + 105 * 6, 0, 0, 0, 106, 100));
     EXPECT_TRUE(Same(765, 0, 135, 0, 16, 100));
     EXPECT_TRUE(Same(350, 107, 181, 0, 7, 8));
-    EXPECT_EQ(g_nKeyboardLeft + 350, 460);
+    EXPECT_EQ(Kb().g_nKeyboardLeft + 350, 460);
     // The hint image at (10, H - 45), unscaled.
     const QImage hint =
         QImage(QStringLiteral(":/bitmaps/167.png")).convertToFormat(QImage::Format_RGB32);
@@ -89,18 +79,18 @@ TEST_F(KeyboardView, PlacedInTheMiddleWithMarkerAndHint) {
 
 TEST_F(KeyboardView, DoubleSizeKeepsMiddleCInTheCentreAndComesBack) {
     m_pView->OnMagnifier();
-    EXPECT_EQ(g_nKeyboardScale, 2);
-    EXPECT_EQ(g_nKeyboardLeft, -210);
-    EXPECT_EQ(g_nKeyboardTop, 200);
+    EXPECT_EQ(Kb().g_nKeyboardScale, 2);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, -210);
+    EXPECT_EQ(Kb().g_nKeyboardTop, 200);
     EXPECT_TRUE(Same(350, 107, 181, 0, 7, 8)); // the marker at x 490
-    EXPECT_EQ(g_nKeyboardLeft + 2 * 350, 490);
+    EXPECT_EQ(Kb().g_nKeyboardLeft + 2 * 350, 490);
     Key(0, 1, 23, 0, 1);
     EXPECT_EQ(LookAt(false, 23), (Look{0, 1}));
     Key(1, 1, 14, 1, 3);
     EXPECT_EQ(LookAt(true, 14), (Look{1, 3}));
     m_pView->OnMagnifier();
-    EXPECT_EQ(g_nKeyboardScale, 1);
-    EXPECT_EQ(g_nKeyboardLeft, 110);
+    EXPECT_EQ(Kb().g_nKeyboardScale, 1);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 110);
     EXPECT_EQ(LookAt(false, 23), kPlain); // a paint shows every key plain
 }
 
@@ -156,7 +146,7 @@ TEST_F(KeyboardView, KeyRecordsLightKeysAndMoveFingers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp(); // a fresh display and finger table for every case
+        MakeView(); // a fresh display and finger table for every case
         for (const Rec& r : c.records) {
             Key(r.black, r.down, r.index, r.hand, r.finger);
         }
@@ -164,7 +154,6 @@ TEST_F(KeyboardView, KeyRecordsLightKeysAndMoveFingers) {
             EXPECT_EQ(LookAt(e.black, e.index), e.look)
                 << (e.black ? "black " : "white ") << e.index;
         }
-        TearDown();
     }
 }
 
@@ -174,28 +163,28 @@ TEST_F(KeyboardView, DragAndArrowsMoveWithinTheLimits) {
         QTest::mouseRelease(m_pView.get(), Qt::LeftButton, {}, QPoint(to, 320));
     };
     drag(500, 400);
-    EXPECT_EQ(g_nKeyboardLeft, 10);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 10);
     EXPECT_TRUE(Same(0, 0, 105, 0, 31, 100)) << "repainted at the new place";
     drag(500, -9500); // by -10000: would leave the window
-    EXPECT_EQ(g_nKeyboardLeft, 10);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 10);
     drag(100, 1080); // the keyboard origin at 990: still 5 pixels inside
-    EXPECT_EQ(g_nKeyboardLeft, 990);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 990);
     QTest::keyClick(m_pView.get(), Qt::Key_Right); // 1005 is not below 1000 - 5
-    EXPECT_EQ(g_nKeyboardLeft, 990);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 990);
     for (int i = 0; i < 200; ++i) {
         QTest::keyClick(m_pView.get(), Qt::Key_Left);
     }
     // Steps of 15 while 781 + x stays above 5.
-    EXPECT_EQ(g_nKeyboardLeft, 990 - 15 * 117);
-    EXPECT_GT(781 + g_nKeyboardLeft, 5);
-    EXPECT_LE(781 + g_nKeyboardLeft - 15, 5);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 990 - 15 * 117);
+    EXPECT_GT(781 + Kb().g_nKeyboardLeft, 5);
+    EXPECT_LE(781 + Kb().g_nKeyboardLeft - 15, 5);
     // A resize centres the keyboard again.
     m_pView->resize(900, 600);
     QCoreApplication::processEvents();
     m_pView->InvalidateErase();
-    EXPECT_EQ(g_nKeyboardLeft, 60);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 60);
     // In the score-edit display the arrows do nothing to the keyboard.
     m_pDoc->m_bKeyboardView = 0;
     QTest::keyClick(m_pView.get(), Qt::Key_Left);
-    EXPECT_EQ(g_nKeyboardLeft, 60);
+    EXPECT_EQ(Kb().g_nKeyboardLeft, 60);
 }

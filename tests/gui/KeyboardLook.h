@@ -2,7 +2,7 @@
 // block with the keyboard picture.
 #pragma once
 
-#include "view/KeyboardDisplay.h"
+#include "view/MelvoraView.h"
 
 #include <QImage>
 #include <ostream>
@@ -22,18 +22,19 @@ inline std::ostream& operator<<(std::ostream& os, const KeyLook& l) {
 
 inline constexpr KeyLook kPlainKey{-1, 0};
 
-// True when the surface block at keyboard offset (dx, dy) equals the picture block at (sx, sy),
-// both w x h in scale-1 units.
-inline bool SameAsPicture(const QImage& surface, int dx, int dy, int sx, int sy, int w, int h) {
-    const int s = g_nKeyboardScale;
-    const QRect target(g_nKeyboardLeft + s * dx, g_nKeyboardTop + s * dy, s * w, s * h);
-    if (!surface.rect().contains(target)) {
+// True when the view's surface block at keyboard offset (dx, dy) equals the picture block at
+// (sx, sy), both w x h in scale-1 units.
+inline bool SameAsPicture(const CMelvoraView& view, int dx, int dy, int sx, int sy, int w, int h) {
+    const CKeyboardDisplay& kb = view.Keyboard();
+    const int s = kb.g_nKeyboardScale;
+    const QRect target(kb.g_nKeyboardLeft + s * dx, kb.g_nKeyboardTop + s * dy, s * w, s * h);
+    if (!view.Surface().rect().contains(target)) {
         return false;
     }
-    return surface.copy(target) == g_dcKeyboard.copy(s * sx, s * sy, s * w, s * h);
+    return view.Surface().copy(target) == kb.g_dcKeyboard.copy(s * sx, s * sy, s * w, s * h);
 }
 
-inline KeyLook LookAtKey(const QImage& surface, bool black, int index) {
+inline KeyLook LookAtKey(const CMelvoraView& view, bool black, int index) {
     static const QPoint kDigits[2][5] = {
         {{167, 72}, {167, 86}, {175, 72}, {175, 86}, {181, 58}},
         {{151, 72}, {151, 86}, {159, 72}, {159, 86}, {181, 44}},
@@ -42,19 +43,18 @@ inline KeyLook LookAtKey(const QImage& surface, bool black, int index) {
                         : g_anWhiteKeyX[static_cast<size_t>(index)];
     const int y = black ? 1 : 66;
     const QSize size = black ? QSize(8, 64) : QSize(14, 33);
-    if (SameAsPicture(surface, x, y, black ? 10 : 1, black ? 1 : 66, size.width(),
-                      size.height())) {
+    if (SameAsPicture(view, x, y, black ? 10 : 1, black ? 1 : 66, size.width(), size.height())) {
         return kPlainKey;
     }
     for (int hand = 0; hand < 2; ++hand) {
         const QPoint lit = black ? QPoint(hand == 0 ? 165 : 173, 0) : QPoint(151, 33 * hand);
-        if (!SameAsPicture(surface, x, y, lit.x(), lit.y(), size.width(), 10)) { // above digit
+        if (!SameAsPicture(view, x, y, lit.x(), lit.y(), size.width(), 10)) { // above digit
             continue;
         }
         const QPoint at = black ? QPoint(x, 41) : QPoint(x + 3, 76);
         for (int finger = 1; finger <= 5; ++finger) {
             const QPoint g = kDigits[hand][finger - 1];
-            if (SameAsPicture(surface, at.x(), at.y(), g.x(), g.y(), 8, 14)) {
+            if (SameAsPicture(view, at.x(), at.y(), g.x(), g.y(), 8, 14)) {
                 return {hand, finger};
             }
         }

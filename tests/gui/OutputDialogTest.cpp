@@ -20,8 +20,10 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -44,7 +46,6 @@ protected:
         ShellTest::TearDown();
         QSettings().clear();
         SetCommandLineMidiOutOptions({});
-        SetProgramMidiOutOptions({});
     }
 
     // Answers the next dialog with the function, which returns the dialog's result.
@@ -116,7 +117,7 @@ TEST_F(OutputDialogTest, ChosenInTheMenuAndRememberedForTheNextStart) {
         EXPECT_EQ(settings.value("sound/volume").toInt(), 80);
         EXPECT_EQ(settings.value("sound/soundfont").toString(), chosenSoundFont);
     }
-    EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 80);
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_nVolume, 80);
 
     // Then the piano: volume and SoundFont greyed, the port remembered without its numbers.
     AnswerDialog([&](COutputDialog& d) {
@@ -136,10 +137,10 @@ TEST_F(OutputDialogTest, ChosenInTheMenuAndRememberedForTheNextStart) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Digital Piano:Digital Piano MIDI 1"));
     m_pApp.reset();
-    SetProgramMidiOutOptions({});
     ASSERT_TRUE(Start());
-    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "Digital Piano:Digital Piano MIDI 1");
-    EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 80);
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strPort,
+              "Digital Piano:Digital Piano MIDI 1");
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_nVolume, 80);
 }
 
 // A new output (a synthesizer loading its SoundFont) opens on a worker thread: the window goes
@@ -192,10 +193,10 @@ TEST_F(OutputDialogTest, CommandLineOptionsWinForTheRunAndAreNotStored) {
     SetCommandLineMidiOutOptions(commandLine);
 
     ASSERT_TRUE(Start());
-    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "synth");
-    EXPECT_EQ(ProgramMidiOutOptions().m_strSoundFont, "/remembered.sf2");
-    EXPECT_EQ(ProgramMidiOutOptions().m_strAudioFile, "take.wav");
-    EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 65);
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strPort, "synth");
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strSoundFont, "/remembered.sf2");
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strAudioFile, "take.wav");
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_nVolume, 65);
 
     // Only the volume changes: the command line's synthesizer and audio file are not stored.
     AnswerDialog([&](COutputDialog& d) {
@@ -212,6 +213,22 @@ TEST_F(OutputDialogTest, CommandLineOptionsWinForTheRunAndAreNotStored) {
     // A volume that is no number reads as the default.
     QSettings().setValue("sound/volume", "loud");
     EXPECT_EQ(LoadSoundSettings().m_nVolume, kDefaultSynthVolume);
+
+    // One out of range is held to the range, and a SoundFont longer than any path is refused;
+    // the start logs each once.
+    QSettings().setValue("sound/volume", -5);
+    QSettings().setValue("sound/soundfont", QString(1 << 20, QLatin1Char('x')));
+    const MidiOutOptions odd = LoadSoundSettings();
+    EXPECT_EQ(odd.m_nVolume, kMinSynthVolume);
+    EXPECT_EQ(odd.m_strSoundFont, "");
+    std::ostringstream log;
+    const MidiOutOptions started = StartupMidiOutOptions(log);
+    EXPECT_EQ(started.m_nVolume, kMinSynthVolume);
+    EXPECT_EQ(started.m_strSoundFont, "");
+    const std::string strLog = log.str();
+    EXPECT_EQ(std::count(strLog.begin(), strLog.end(), '\n'), 2) << strLog;
+    EXPECT_NE(strLog.find("-5"), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("sound/soundfont"), std::string::npos) << strLog;
 }
 
 TEST_F(OutputDialogTest, AtStartAFailedOutputOffersTheDialog) {
@@ -394,6 +411,8 @@ TEST_F(OutputDialogTest, AnAudioFileThatCannotBeWrittenAnyMoreIsToldOnceInTheWin
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
     const qint64 nDataBytes = p[40] | p[41] << 8 | p[42] << 16 | qint64(p[43]) << 24;
     EXPECT_EQ(nDataBytes, bytes.size() - 44);
-    QTest::qWait(200); // the writer would have written twenty blocks by now
+    // Nothing more is written: closing the output ends its writer thread, and the file is
+    // still what it was.
+    Doc().m_pPlayer->m_pMidiOut->Close();
     EXPECT_EQ(QFileInfo(path).size(), bytes.size());
 }

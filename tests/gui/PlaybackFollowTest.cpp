@@ -88,7 +88,7 @@ TEST_F(ShellTest, TheKeyboardFollowsTheSampleSong) {
         const auto sounding = SoundingKeys(m_pRecording->ShortMessages(), downs, g_nOctaveShift);
         for (int black = 0; black < 2; ++black) {
             for (int i = 0; i < (black ? kBlackKeys : kWhiteKeys); ++i) {
-                const KeyLook look = LookAtKey(view.Surface(), black != 0, i);
+                const KeyLook look = LookAtKey(view, black != 0, i);
                 const auto it = sounding.find({black != 0, i});
                 if (it == sounding.end()) {
                     EXPECT_EQ(look, kPlainKey) << (black ? "black " : "white ") << i;

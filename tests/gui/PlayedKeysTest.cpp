@@ -68,7 +68,7 @@ protected:
 
     // The colour in the middle of a key's mark, as the view's surface shows it.
     QColor MarkColour(int nPitch) {
-        return View().Surface().pixelColor(PlayedMarkRect(nPitch).center());
+        return View().Surface().pixelColor(View().Keyboard().PlayedMarkRect(nPitch).center());
     }
 
     MidiPortLister m_previousLister;
@@ -123,7 +123,7 @@ TEST_F(PlayedKeysTest, ComputerKeyboardChosenInTheDialogPlaysInBothDisplaysAndMa
     EXPECT_EQ(MarkColour(73), kRed);
 
     // The mouse on the key the song lights: the mark in the hand's colour.
-    const QPoint at = PlayedMarkRect(nSongKey).center();
+    const QPoint at = View().Keyboard().PlayedMarkRect(nSongKey).center();
     const QColor songKey = MarkColour(nSongKey);
     QTest::mousePress(&View(), Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();

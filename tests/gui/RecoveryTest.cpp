@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 #include <csignal>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -28,6 +29,16 @@ protected:
             QTest::qWait(20);
         }
         return QFile::exists(path);
+    }
+    // The recovery files of a state folder.
+    static QStringList RecoveryFiles(const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral("unsaved-*.mvr")}, QDir::Files);
+    }
+    static bool WaitForRecoveryFile(const QString& folder) {
+        for (int i = 0; i < 1000 && RecoveryFiles(folder).isEmpty(); ++i) {
+            QTest::qWait(20);
+        }
+        return !RecoveryFiles(folder).isEmpty();
     }
 };
 
@@ -75,7 +86,9 @@ TEST_F(Recovery, EditSurvivesTheProgramsEndAndIsRestoredAtTheNextStart) {
         ASSERT_TRUE(child.waitForStarted());
         const bool bPeriodic = QByteArray(mode) == "periodic";
         // Killed at once after its periodic write; or ended by SIGTERM once it has edited.
-        ASSERT_TRUE(WaitForFile(bPeriodic ? dir + "/state/unsaved.mvr" : dir + "/expected.mvr"));
+        if (bPeriodic) {
+            ASSERT_TRUE(WaitForRecoveryFile(dir + "/state"));
+        }
         ASSERT_TRUE(WaitForFile(dir + "/expected.mvr"));
         ::kill(static_cast<pid_t>(child.processId()), bPeriodic ? SIGKILL : SIGTERM);
         ASSERT_TRUE(child.waitForFinished(20000));
@@ -97,6 +110,6 @@ TEST_F(Recovery, EditSurvivesTheProgramsEndAndIsRestoredAtTheNextStart) {
 
         // A clean close removes the recovery file.
         m_pApp.reset();
-        EXPECT_FALSE(QFile::exists(dir + "/state/unsaved.mvr"));
+        EXPECT_THAT(RecoveryFiles(dir + "/state"), ::testing::IsEmpty());
     }
 }

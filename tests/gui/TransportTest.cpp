@@ -294,7 +294,7 @@ TEST_F(TransportTest, PlaybackGoingOnElsewhereLeavesNoKeyOfTheStoppedOneLit) {
     const auto look = [&](int pitch) {
         KeyPos pos;
         EXPECT_TRUE(KeyIndex(pitch, pos));
-        return LookAtKey(view.Surface(), pos.black != 0, pos.index);
+        return LookAtKey(view, pos.black != 0, pos.index);
     };
     Command(cmd::ID_PLAY);
     Run(100);
