@@ -614,12 +614,10 @@ constexpr size_t kMaxHeldKeys = 4;
 // dynamic programming over the slices. A state at slice t is the choice of slice t - 1, the
 // choice of slice t, and the fingers of the keys from earlier slices still held down when
 // slice t starts, so that a held finger is never used on another key before it is released.
-// Returns the choice of every slice; pCost receives the cost of the whole fingering.
-std::vector<int> SearchFingering(const HandCostModel& model, double* pCost) {
+// Returns the choice of every slice.
+std::vector<int> SearchFingering(const HandCostModel& model) {
     const int nSlices = model.SliceCount();
     std::vector<int> best(static_cast<size_t>(nSlices), 0);
-    if (pCost)
-        *pCost = 0;
     if (nSlices == 0)
         return best;
     if (nSlices == 1) {
@@ -629,8 +627,6 @@ std::vector<int> SearchFingering(const HandCostModel& model, double* pCost) {
                 bestCost = v;
                 best[0] = c;
             }
-        if (pCost)
-            *pCost = bestCost;
         return best;
     }
 
@@ -763,8 +759,6 @@ std::vector<int> SearchFingering(const HandCostModel& model, double* pCost) {
     // Walk back from the cheapest final state.
     const auto last = std::min_element(
         from.begin(), from.end(), [](const State& a, const State& b) { return a.cost < b.cost; });
-    if (pCost)
-        *pCost = last->cost;
     int k = last->trail;
     for (int t = nSlices - 1; t >= 1; --t) {
         const Trail& e = trail[static_cast<size_t>(k)];
@@ -776,10 +770,10 @@ std::vector<int> SearchFingering(const HandCostModel& model, double* pCost) {
 }
 
 // Finds the cheapest fingering that keeps the set fingers, writes it into the free notes and
-// returns how many it fingered; pCost receives the cost of the whole fingering.
-int Solve(std::vector<FingerNote>& notes, int hand, double* pCost) {
+// returns how many it fingered.
+int Solve(std::vector<FingerNote>& notes, int hand) {
     const HandCostModel model(notes, hand);
-    const std::vector<int> best = SearchFingering(model, pCost);
+    const std::vector<int> best = SearchFingering(model);
     int fingered = 0;
     for (size_t i = 0; i < notes.size(); ++i) {
         FingerNote& note = notes[i];
