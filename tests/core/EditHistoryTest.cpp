@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScratchDir.h"
+#include "document/CommandIds.h"
 #include "document/MelvoraDoc.h"
 #include "song/NoteRules.h"
 
@@ -229,11 +230,11 @@ TEST_F(EditHistory, UndoIsRefusedWhileTheKeyboardIsShown) {
     Show(m_doc, 1);
     InsertNote(m_doc, 144, 150, 36);
     m_doc.m_bKeyboardView = 1;
-    EXPECT_FALSE(m_doc.IsCommandEnabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(m_doc.IsCommandEnabled(cmd::ID_EDIT_UNDO));
     EXPECT_FALSE(m_doc.Undo());
     m_doc.m_bKeyboardView = 0;
-    EXPECT_TRUE(m_doc.IsCommandEnabled(ID_EDIT_UNDO));
-    EXPECT_FALSE(m_doc.IsCommandEnabled(ID_EDIT_REDO));
+    EXPECT_TRUE(m_doc.IsCommandEnabled(cmd::ID_EDIT_UNDO));
+    EXPECT_FALSE(m_doc.IsCommandEnabled(cmd::ID_EDIT_REDO));
 }
 
 TEST_F(EditHistory, UndoFindsItsNotesAfterCompilingReorderedThem) {

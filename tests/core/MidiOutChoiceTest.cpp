@@ -178,7 +178,7 @@ TEST_F(MidiOutSwitch, AVolumeChangeSetsTheGainAndTheSongPlaysOn) {
     std::string strError;
     ASSERT_EQ(SwitchMidiOutput(m_seq, Options("", "", {}, 80), 5, strError), 0) << strError;
     EXPECT_DOUBLE_EQ(m_pOld->m_dGain.load(), 0.8);
-    EXPECT_EQ(ProgramMidiOutOptions().m_nVolume, 80);
+    EXPECT_EQ(m_seq.m_pMidiOut->m_options.m_nVolume, 80);
     // The same output, not stopped: no new output, no reset, no program change in between.
     EXPECT_TRUE(m_seq.IsRunning());
     EXPECT_EQ(m_pNew->Calls(RecordedMidiEvent::Kind::Open), 0);

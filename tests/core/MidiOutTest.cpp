@@ -378,8 +378,8 @@ TEST(MidiOutSynth, RecordingGoesOnInTheSameFileAcrossASoundFontChange) {
     const std::string strPath = TempPath("switch.wav");
     MidiOutOptions options;
     options.m_strAudioFile = strPath;
-    SetProgramMidiOutOptions(options);
     CSequencer seq;
+    seq.m_pMidiOut->m_options = options;
     seq.m_pMidiOut->m_hOwnerWnd = &seq;
     ASSERT_EQ(seq.m_pMidiOut->Open(), 0) << seq.m_pMidiOut->m_strOpenError;
     seq.m_pMidiOut->SendShort(0x90, 60, 110);
@@ -388,11 +388,10 @@ TEST(MidiOutSynth, RecordingGoesOnInTheSameFileAcrossASoundFontChange) {
     choice.m_strSoundFont = FindSoundFont(); // named now, where it was found before
     std::string strError;
     EXPECT_EQ(SwitchMidiOutput(seq, choice, 0, strError), 0) << strError;
-    EXPECT_EQ(ProgramMidiOutOptions().m_strSoundFont, choice.m_strSoundFont);
+    EXPECT_EQ(seq.m_pMidiOut->m_options.m_strSoundFont, choice.m_strSoundFont);
     seq.m_pMidiOut->SendShort(0x90, 64, 110);
     usleep(100000);
     EXPECT_EQ(seq.m_pMidiOut->Close(), 0);
-    SetProgramMidiOutOptions({});
 
     std::ifstream file(strPath, std::ios::binary);
     const std::vector<char> aBytes{std::istreambuf_iterator<char>(file), {}};

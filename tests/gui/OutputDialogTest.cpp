@@ -176,7 +176,7 @@ TEST_F(OutputDialogTest, SwitchingOpensTheNewOutputWithoutStoppingTheWindow) {
     Frame().Action(cmd::ID_SOUND_OUTPUT)->trigger();
     m_pRecording->m_fnBeforeOpen = {};
     EXPECT_TRUE(gate->bOpenedOffTheUiThread);
-    EXPECT_EQ(ProgramMidiOutOptions().m_strPort, "Digital Piano:Digital Piano MIDI 1");
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strPort, "Digital Piano:Digital Piano MIDI 1");
     EXPECT_TRUE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
     EXPECT_TRUE(m_boxes.empty());
 }

@@ -26,7 +26,6 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         QSettings().clear();
-        SetProgramMidiOutOptions({});
         m_previousLister = COutputDialog::SetInputPortLister(
             [](std::string&) { return std::vector<std::string>(); });
         ASSERT_TRUE(Start());
@@ -37,7 +36,6 @@ protected:
         COutputDialog::SetInputPortLister(m_previousLister);
         ShellTest::TearDown();
         QSettings().clear();
-        SetProgramMidiOutOptions({});
     }
 
     CMelvoraView& View() { return *Frame().View(); }
@@ -162,5 +160,5 @@ TEST_F(PlayedKeysTest, AnInputThatGoesIsReportedOnceAndInputBecomesNone) {
     View().CheckInput();
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_FALSE(Doc().m_pMidiIn->IsOpen());
-    EXPECT_EQ(ChosenMidiInput(ProgramMidiOutOptions().m_strInput), "none");
+    EXPECT_EQ(ChosenMidiInput(Doc().m_pPlayer->m_pMidiOut->m_options.m_strInput), "none");
 }
