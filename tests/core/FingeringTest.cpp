@@ -210,10 +210,11 @@ TEST(FingeringTest, MajorScalesTakeTheirKeysThumbNotes) {
                 for (size_t i = 1; i + 1 < notes.size(); ++i) {
                     const int pc = notes[i].pitch % 12;
                     const bool bTurn = i == up.size() - 1;
-                    if (!bTurn)
+                    if (!bTurn) {
                         EXPECT_EQ(notes[i].finger == 1, pc == thumbs[0] || pc == thumbs[1])
                             << "note " << i << " pitch " << notes[i].pitch << ": "
                             << Fingers(notes);
+                    }
                 }
             }
         }
