@@ -120,5 +120,6 @@ int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
 // Gives every note of the song without a finger a suggested one, keeping the fingers set;
 // marks the document changed and repaints when it fingered a note. Returns how many it fingered.
 int SuggestDocFingering(CMelvoraDoc& doc);
-// Compiles the song into the document's sequencer (which must be stopped). Returns 0.
+// Compiles the song, with the metronome's clicks, into the document's sequencer (which must be
+// stopped). Returns 0.
 int Compile(CMelvoraDoc& doc);
