@@ -107,8 +107,10 @@ int CSequencer::Start() {
     // A count-in (when chosen) leads every run and every round of a range.
     m_nCountInBeat = (m_bCountIn.load() && m_nCountInBeats > 0 && m_nCountInBeatTicks > 0) ? 0 : -1;
     m_nCountInTicks = 0;
-    if (m_nCountInBeat >= 0) {
-        for (auto& pTrack : m_pTracks)
+    // A run that starts at a measure inside the song (a seek, a range round), or after a
+    // count-in, starts that measure at once instead of waiting out the time before its marker.
+    for (auto& pTrack : m_pTracks) {
+        if (m_nCountInBeat >= 0 || pTrack->m_uCursor != 0)
             pTrack->StartAtMarker();
     }
 
