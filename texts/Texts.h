@@ -373,6 +373,9 @@ enum class TextId {
     PracticeRightHandFormat,
     PracticeLeftHandFormat,
     PracticeStatusFormat,
+    MenuMetronome,
+    MenuCountIn,
+    PracticeMetronomeButton,
     Count_
 };
 

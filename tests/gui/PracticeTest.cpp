@@ -73,7 +73,7 @@ TEST_F(PracticeTest, ShortcutsSlowTheSongAndSilenceAHandWhileItsKeysStillLight) 
     auto* speedBox = Frame().findChild<QSpinBox*>(QStringLiteral("practiceSpeed"));
     ASSERT_NE(speedBox, nullptr);
     EXPECT_EQ(speedBox->value(), 100);
-    EXPECT_EQ(HandButton("rightHand"), "右手: 演奏") << "each hand starts at play";
+    EXPECT_EQ(HandButton("rightHand"), "右 演奏") << "each hand starts at play";
 
     for (int i = 0; i < 8; ++i) {
         Press(Qt::Key_Down, Qt::ControlModifier);
@@ -86,13 +86,13 @@ TEST_F(PracticeTest, ShortcutsSlowTheSongAndSilenceAHandWhileItsKeysStillLight) 
 
     // The left hand muted; the right hand stepped all the way round, back to play.
     Press(Qt::Key_2, Qt::ControlModifier);
-    EXPECT_EQ(HandButton("leftHand"), "左手: ミュート");
+    EXPECT_EQ(HandButton("leftHand"), "左 ミュート");
     Press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(HandButton("rightHand"), "右手: ミュート");
+    EXPECT_EQ(HandButton("rightHand"), "右 ミュート");
     Press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(HandButton("rightHand"), "右手: 練習");
+    EXPECT_EQ(HandButton("rightHand"), "右 練習");
     Press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(HandButton("rightHand"), "右手: 演奏");
+    EXPECT_EQ(HandButton("rightHand"), "右 演奏");
     EXPECT_EQ(Status(),
               QStringLiteral("テンポ %1 ・ 速度 60% ・ 右手 演奏 ・ 左手 ミュート").arg(nTempo));
 
@@ -124,4 +124,44 @@ TEST_F(PracticeTest, ShortcutsSlowTheSongAndSilenceAHandWhileItsKeysStillLight) 
     const QSettings settings;
     EXPECT_EQ(settings.value(QStringLiteral("practice/speed")).toInt(), 60);
     EXPECT_EQ(settings.value(QStringLiteral("practice/left_hand")).toString(), "mute");
+}
+
+TEST_F(PracticeTest, CtrlMTurnsTheMetronomeOnAndItsClicksSoundOnTheBeat) {
+    Doc().LoadSampleSong(SampleSongBytes(), SAMPLE_SONG_NOTE_COUNT);
+    auto* button = Frame().findChild<QToolButton*>(QStringLiteral("metronome"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isChecked()) << "off by default";
+    auto clicks = [this] {
+        int nClicks = 0;
+        for (uint32_t msg : m_pRecording->ShortMessages()) {
+            nClicks += (msg & 0xFF) == 0x99 && ((msg >> 16) & 0x7F) != 0 ? 1 : 0;
+        }
+        return nClicks;
+    };
+
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(Frame().Action(cmd::ID_METRONOME)->isChecked());
+    m_pRecording->Clear();
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(Player().IsRunning());
+    // Two seconds hold a beat at any tempo the sample song may have (at least 30).
+    Run(2000);
+    EXPECT_GT(clicks(), 0);
+
+    // Off from the tool bar: no click from then on, while the song plays on.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(Player().IsMetronomeOn());
+    m_pRecording->Clear();
+    Run(4000);
+    EXPECT_EQ(clicks(), 0);
+    EXPECT_FALSE(Struck().empty());
+    Press(Qt::Key_Space);
+
+    // The count-in from the menu; both remembered.
+    Frame().Action(cmd::ID_COUNT_IN)->trigger();
+    EXPECT_TRUE(Player().IsCountInOn());
+    const QSettings settings;
+    EXPECT_FALSE(settings.value(QStringLiteral("practice/metronome")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("practice/count_in")).toBool());
 }
