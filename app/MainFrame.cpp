@@ -262,17 +262,17 @@ bool CMainFrame::CreateToolBars() {
     connect(m_pMeasureBar, &CMeasureBar::HScroll, this, &CMainFrame::OnHScroll);
 
     // The practice controls, in the row of the measure bar: the speed, one small button per
-    // hand that steps it through play, mute and practise (its arrow chooses a mode at once) and
+    // hand that steps it through play, mute and practise (held down, it offers the modes) and
     // the metronome. Short texts keep them all in view at the frame's default width.
     auto* practiceBar = new QToolBar(this);
     practiceBar->setObjectName(QStringLiteral("practiceBar"));
-    practiceBar->addWidget(new QLabel(Text(TextId::PracticeSpeedLabel), practiceBar));
     m_pSpeedBox = new QSpinBox(practiceBar);
     m_pSpeedBox->setObjectName(QStringLiteral("practiceSpeed"));
     m_pSpeedBox->setRange(CSequencer::kMinSpeed, CSequencer::kMaxSpeed);
     m_pSpeedBox->setSingleStep(5);
     m_pSpeedBox->setSuffix(QStringLiteral("%"));
     m_pSpeedBox->setValue(100);
+    m_pSpeedBox->setToolTip(Text(TextId::PracticeSpeedLabel));
     // Typed into only when clicked: Space and the arrows stay the frame's commands.
     m_pSpeedBox->setFocusPolicy(Qt::ClickFocus);
     practiceBar->addWidget(m_pSpeedBox);
@@ -283,7 +283,8 @@ bool CMainFrame::CreateToolBars() {
         button->setObjectName(nHand == kRightHand ? QStringLiteral("rightHand")
                                                   : QStringLiteral("leftHand"));
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(Action(handCommands[nHand])->text());
+        button->setText(Text(nHand == kRightHand ? TextId::PracticeRightHandButton
+                                                 : TextId::PracticeLeftHandButton));
         const int nId = handCommands[nHand];
         connect(button, &QToolButton::clicked, this, [this, nId] { OnCommand(nId); });
         auto* modes = new QMenu(button);
@@ -292,7 +293,7 @@ bool CMainFrame::CreateToolBars() {
                     [this, nHand, mode] { SetHandMode(nHand, mode); });
         }
         button->setMenu(modes);
-        button->setPopupMode(QToolButton::MenuButtonPopup);
+        button->setPopupMode(QToolButton::DelayedPopup);
         practiceBar->addWidget(button);
         m_apHandButtons[static_cast<size_t>(nHand)] = button;
     }
@@ -459,8 +460,9 @@ void CMainFrame::ShowPracticeState() {
     }
     const QString right = HandModeText(pPlayer->GetHandMode(kRightHand));
     const QString left = HandModeText(pPlayer->GetHandMode(kLeftHand));
-    m_apHandButtons[kRightHand]->setText(Text(TextId::PracticeRightHandFormat).arg(right));
-    m_apHandButtons[kLeftHand]->setText(Text(TextId::PracticeLeftHandFormat).arg(left));
+    // The buttons stay one character wide; their tool tips (and the status bar) say the mode.
+    m_apHandButtons[kRightHand]->setToolTip(Text(TextId::PracticeRightHandFormat).arg(right));
+    m_apHandButtons[kLeftHand]->setToolTip(Text(TextId::PracticeLeftHandFormat).arg(left));
     m_pMetronomeButton->setChecked(pPlayer->IsMetronomeOn());
     if (QAction* metronome = Action(cmd::ID_METRONOME)) {
         metronome->setChecked(pPlayer->IsMetronomeOn());

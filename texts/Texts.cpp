@@ -433,12 +433,14 @@ constexpr TextEntry kTexts[] = {
     {TextId::HandMute, "ミュート"},
     {TextId::HandPractise, "練習"},
     {TextId::PracticeSpeedLabel, "速度"},
-    {TextId::PracticeRightHandFormat, "右 %1"},
-    {TextId::PracticeLeftHandFormat, "左 %1"},
+    {TextId::PracticeRightHandFormat, "右手: %1"},
+    {TextId::PracticeLeftHandFormat, "左手: %1"},
     {TextId::PracticeStatusFormat, "テンポ %1 ・ 速度 %2% ・ 右手 %3 ・ 左手 %4"},
     {TextId::MenuMetronome, "メトロノーム"},
     {TextId::MenuCountIn, "カウントイン (1小節)"},
     {TextId::PracticeMetronomeButton, "拍"},
+    {TextId::PracticeRightHandButton, "右"},
+    {TextId::PracticeLeftHandButton, "左"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

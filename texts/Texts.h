@@ -376,6 +376,8 @@ enum class TextId {
     MenuMetronome,
     MenuCountIn,
     PracticeMetronomeButton,
+    PracticeRightHandButton,
+    PracticeLeftHandButton,
     Count_
 };
 

@@ -58,7 +58,8 @@ protected:
     }
 
     QString HandButton(const char* name) {
-        return Frame().findChild<QToolButton*>(QLatin1String(name))->text();
+        // The button shows the hand; its tool tip says the mode.
+        return Frame().findChild<QToolButton*>(QLatin1String(name))->toolTip();
     }
     QString Status() {
         return Frame().findChild<QLabel*>(QStringLiteral("practiceStatus"))->text();
@@ -73,7 +74,7 @@ TEST_F(PracticeTest, ShortcutsSlowTheSongAndSilenceAHandWhileItsKeysStillLight) 
     auto* speedBox = Frame().findChild<QSpinBox*>(QStringLiteral("practiceSpeed"));
     ASSERT_NE(speedBox, nullptr);
     EXPECT_EQ(speedBox->value(), 100);
-    EXPECT_EQ(HandButton("rightHand"), "右 演奏") << "each hand starts at play";
+    EXPECT_EQ(HandButton("rightHand"), "右手: 演奏") << "each hand starts at play";
 
     for (int i = 0; i < 8; ++i) {
         Press(Qt::Key_Down, Qt::ControlModifier);
@@ -86,13 +87,13 @@ TEST_F(PracticeTest, ShortcutsSlowTheSongAndSilenceAHandWhileItsKeysStillLight) 
 
     // The left hand muted; the right hand stepped all the way round, back to play.
     Press(Qt::Key_2, Qt::ControlModifier);
-    EXPECT_EQ(HandButton("leftHand"), "左 ミュート");
+    EXPECT_EQ(HandButton("leftHand"), "左手: ミュート");
     Press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(HandButton("rightHand"), "右 ミュート");
+    EXPECT_EQ(HandButton("rightHand"), "右手: ミュート");
     Press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(HandButton("rightHand"), "右 練習");
+    EXPECT_EQ(HandButton("rightHand"), "右手: 練習");
     Press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(HandButton("rightHand"), "右 演奏");
+    EXPECT_EQ(HandButton("rightHand"), "右手: 演奏");
     EXPECT_EQ(Status(),
               QStringLiteral("テンポ %1 ・ 速度 60% ・ 右手 演奏 ・ 左手 ミュート").arg(nTempo));
 
