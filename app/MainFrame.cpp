@@ -262,10 +262,11 @@ bool CMainFrame::CreateToolBars() {
     connect(m_pMeasureBar, &CMeasureBar::HScroll, this, &CMainFrame::OnHScroll);
 
     // The practice controls, in the row of the measure bar: the speed, one small button per
-    // hand that steps it through play, mute and practise (held down, it offers the modes) and
+    // hand that steps it through play, mute and practise (its context menu offers the modes) and
     // the metronome. Short texts keep them all in view at the frame's default width.
     auto* practiceBar = new QToolBar(this);
     practiceBar->setObjectName(QStringLiteral("practiceBar"));
+    practiceBar->setMovable(false); // no handle: its room goes to the controls
     m_pSpeedBox = new QSpinBox(practiceBar);
     m_pSpeedBox->setObjectName(QStringLiteral("practiceSpeed"));
     m_pSpeedBox->setRange(CSequencer::kMinSpeed, CSequencer::kMaxSpeed);
@@ -273,6 +274,11 @@ bool CMainFrame::CreateToolBars() {
     m_pSpeedBox->setSuffix(QStringLiteral("%"));
     m_pSpeedBox->setValue(100);
     m_pSpeedBox->setToolTip(Text(TextId::PracticeSpeedLabel));
+    // No arrows (Ctrl+Up / Ctrl+Down, the wheel and typing step it) and just wide enough for
+    // "150%", so that the hands and the metronome stay in view beside the measure bar.
+    m_pSpeedBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_pSpeedBox->setFixedWidth(
+        m_pSpeedBox->fontMetrics().horizontalAdvance(QStringLiteral("150%")) + 12);
     // Typed into only when clicked: Space and the arrows stay the frame's commands.
     m_pSpeedBox->setFocusPolicy(Qt::ClickFocus);
     practiceBar->addWidget(m_pSpeedBox);
@@ -287,13 +293,14 @@ bool CMainFrame::CreateToolBars() {
                                                  : TextId::PracticeLeftHandButton));
         const int nId = handCommands[nHand];
         connect(button, &QToolButton::clicked, this, [this, nId] { OnCommand(nId); });
-        auto* modes = new QMenu(button);
+        // Its context menu chooses a mode at once (no arrow: it would take room).
         for (HandMode mode : {HandMode::Play, HandMode::Mute, HandMode::Practise}) {
-            connect(modes->addAction(HandModeText(mode)), &QAction::triggered, this,
+            auto* choice = new QAction(HandModeText(mode), button);
+            connect(choice, &QAction::triggered, this,
                     [this, nHand, mode] { SetHandMode(nHand, mode); });
+            button->addAction(choice);
         }
-        button->setMenu(modes);
-        button->setPopupMode(QToolButton::DelayedPopup);
+        button->setContextMenuPolicy(Qt::ActionsContextMenu);
         practiceBar->addWidget(button);
         m_apHandButtons[static_cast<size_t>(nHand)] = button;
     }
@@ -306,6 +313,11 @@ bool CMainFrame::CreateToolBars() {
     connect(m_pMetronomeButton, &QToolButton::clicked, this,
             [this] { OnCommand(cmd::ID_METRONOME); });
     practiceBar->addWidget(m_pMetronomeButton);
+    // One character wide each, narrower than a tool button's usual minimum.
+    const int nCharButton = m_pMetronomeButton->fontMetrics().horizontalAdvance(QChar(0x62CD)) + 10;
+    for (QToolButton* button : {m_apHandButtons[0], m_apHandButtons[1], m_pMetronomeButton}) {
+        button->setFixedWidth(nCharButton);
+    }
     addToolBar(Qt::TopToolBarArea, practiceBar);
     return true;
 }

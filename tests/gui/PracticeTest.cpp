@@ -132,6 +132,11 @@ TEST_F(PracticeTest, CtrlMTurnsTheMetronomeOnAndItsClicksSoundOnTheBeat) {
     auto* button = Frame().findChild<QToolButton*>(QStringLiteral("metronome"));
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->isChecked()) << "off by default";
+    // At the default width the hands and the metronome are in view, not in the overflow.
+    ASSERT_LE(Frame().width(), 800);
+    for (const char* name : {"rightHand", "leftHand", "metronome"}) {
+        EXPECT_TRUE(Frame().findChild<QToolButton*>(QLatin1String(name))->isVisible()) << name;
+    }
     auto clicks = [this] {
         int nClicks = 0;
         for (uint32_t msg : m_pRecording->ShortMessages()) {
