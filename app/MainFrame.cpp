@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -179,12 +180,18 @@ void CMainFrame::CreateMenus() {
         {cmd::ID_SPEED_DOWN, TextId::MenuSpeedDown, QKeySequence(Qt::CTRL | Qt::Key_Down)},
         {cmd::ID_RIGHT_HAND, TextId::MenuRightHand, QKeySequence(Qt::CTRL | Qt::Key_1)},
         {cmd::ID_LEFT_HAND, TextId::MenuLeftHand, QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {cmd::ID_METRONOME, TextId::MenuMetronome, QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {cmd::ID_COUNT_IN, TextId::MenuCountIn, QKeySequence()},
     };
     for (const auto& c : practiceCommands) {
         QAction* action = CreateAction(c.id, Text(c.text));
         action->setShortcut(c.key);
         practice->addAction(action);
-        if (c.id == cmd::ID_MEASURE_LAST || c.id == cmd::ID_SPEED_DOWN) {
+        if (c.id == cmd::ID_METRONOME || c.id == cmd::ID_COUNT_IN) {
+            action->setCheckable(true);
+        }
+        if (c.id == cmd::ID_MEASURE_LAST || c.id == cmd::ID_SPEED_DOWN ||
+            c.id == cmd::ID_LEFT_HAND) {
             practice->addSeparator();
         }
     }
@@ -228,6 +235,22 @@ void CMainFrame::CreateMenus() {
     }
     CreateAction(cmd::ID_HELP_INDEX);
 }
+
+namespace {
+
+QString HandModeText(HandMode mode) {
+    switch (mode) {
+    case HandMode::Mute:
+        return Text(TextId::HandMute);
+    case HandMode::Practise:
+        return Text(TextId::HandPractise);
+    case HandMode::Play:
+        break;
+    }
+    return Text(TextId::HandPlay);
+}
+
+} // namespace
 
 bool CMainFrame::CreateToolBars() {
     for (int i = 0; i < 5; ++i) {
@@ -281,17 +304,24 @@ bool CMainFrame::CreateToolBars() {
     addToolBar(Qt::TopToolBarArea, m_pMeasureBand);
     connect(m_pMeasureBar, &CMeasureBar::HScroll, this, &CMainFrame::OnHScroll);
 
-    // The practice controls, in the row of the measure bar: the speed and one button per hand
-    // that steps it through play, mute and practise.
+    // The practice controls, in the row of the measure bar: the speed, one small button per
+    // hand that steps it through play, mute and practise (its context menu offers the modes) and
+    // the metronome. Short texts keep them all in view at the frame's default width.
     auto* practiceBar = new QToolBar(this);
     practiceBar->setObjectName(QStringLiteral("practiceBar"));
-    practiceBar->addWidget(new QLabel(Text(TextId::PracticeSpeedLabel), practiceBar));
+    practiceBar->setMovable(false); // no handle: its room goes to the controls
     m_pSpeedBox = new QSpinBox(practiceBar);
     m_pSpeedBox->setObjectName(QStringLiteral("practiceSpeed"));
     m_pSpeedBox->setRange(CSequencer::kMinSpeed, CSequencer::kMaxSpeed);
     m_pSpeedBox->setSingleStep(5);
     m_pSpeedBox->setSuffix(QStringLiteral("%"));
     m_pSpeedBox->setValue(100);
+    m_pSpeedBox->setToolTip(Text(TextId::PracticeSpeedLabel));
+    // No arrows (Ctrl+Up / Ctrl+Down, the wheel and typing step it) and just wide enough for
+    // "150%", so that the hands and the metronome stay in view beside the measure bar.
+    m_pSpeedBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_pSpeedBox->setFixedWidth(
+        m_pSpeedBox->fontMetrics().horizontalAdvance(QStringLiteral("150%")) + 12);
     // Typed into only when clicked: Space and the arrows stay the frame's commands.
     m_pSpeedBox->setFocusPolicy(Qt::ClickFocus);
     practiceBar->addWidget(m_pSpeedBox);
@@ -302,11 +332,34 @@ bool CMainFrame::CreateToolBars() {
         button->setObjectName(nHand == kRightHand ? QStringLiteral("rightHand")
                                                   : QStringLiteral("leftHand"));
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(Action(handCommands[nHand])->text());
+        button->setText(Text(nHand == kRightHand ? TextId::PracticeRightHandButton
+                                                 : TextId::PracticeLeftHandButton));
         const int nId = handCommands[nHand];
         connect(button, &QToolButton::clicked, this, [this, nId] { OnCommand(nId); });
+        // Its context menu chooses a mode at once (no arrow: it would take room).
+        for (HandMode mode : {HandMode::Play, HandMode::Mute, HandMode::Practise}) {
+            auto* choice = new QAction(HandModeText(mode), button);
+            connect(choice, &QAction::triggered, this,
+                    [this, nHand, mode] { SetHandMode(nHand, mode); });
+            button->addAction(choice);
+        }
+        button->setContextMenuPolicy(Qt::ActionsContextMenu);
         practiceBar->addWidget(button);
         m_apHandButtons[static_cast<size_t>(nHand)] = button;
+    }
+    m_pMetronomeButton = new QToolButton(practiceBar);
+    m_pMetronomeButton->setObjectName(QStringLiteral("metronome"));
+    m_pMetronomeButton->setText(Text(TextId::PracticeMetronomeButton));
+    m_pMetronomeButton->setToolTip(Action(cmd::ID_METRONOME)->text());
+    m_pMetronomeButton->setCheckable(true);
+    m_pMetronomeButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_pMetronomeButton, &QToolButton::clicked, this,
+            [this] { OnCommand(cmd::ID_METRONOME); });
+    practiceBar->addWidget(m_pMetronomeButton);
+    // One character wide each, narrower than a tool button's usual minimum.
+    const int nCharButton = m_pMetronomeButton->fontMetrics().horizontalAdvance(QChar(0x62CD)) + 10;
+    for (QToolButton* button : {m_apHandButtons[0], m_apHandButtons[1], m_pMetronomeButton}) {
+        button->setFixedWidth(nCharButton);
     }
     addToolBar(Qt::TopToolBarArea, practiceBar);
     return true;
@@ -464,22 +517,6 @@ void CMainFrame::UpdateCommandUI() {
     ShowPracticeState();
 }
 
-namespace {
-
-QString HandModeText(HandMode mode) {
-    switch (mode) {
-    case HandMode::Mute:
-        return Text(TextId::HandMute);
-    case HandMode::Practise:
-        return Text(TextId::HandPractise);
-    case HandMode::Play:
-        break;
-    }
-    return Text(TextId::HandPlay);
-}
-
-} // namespace
-
 void CMainFrame::ShowPracticeState() {
     const CSequencer* pPlayer = m_pDoc->m_pPlayer;
     if (!pPlayer || !m_pSpeedBox || !m_pPracticeStatus) {
@@ -492,12 +529,28 @@ void CMainFrame::ShowPracticeState() {
     }
     const QString right = HandModeText(pPlayer->GetHandMode(kRightHand));
     const QString left = HandModeText(pPlayer->GetHandMode(kLeftHand));
-    m_apHandButtons[kRightHand]->setText(Text(TextId::PracticeRightHandFormat).arg(right));
-    m_apHandButtons[kLeftHand]->setText(Text(TextId::PracticeLeftHandFormat).arg(left));
+    // The buttons stay one character wide; their tool tips (and the status bar) say the mode.
+    m_apHandButtons[kRightHand]->setToolTip(Text(TextId::PracticeRightHandFormat).arg(right));
+    m_apHandButtons[kLeftHand]->setToolTip(Text(TextId::PracticeLeftHandFormat).arg(left));
+    m_pMetronomeButton->setChecked(pPlayer->IsMetronomeOn());
+    if (QAction* metronome = Action(cmd::ID_METRONOME)) {
+        metronome->setChecked(pPlayer->IsMetronomeOn());
+    }
+    if (QAction* countIn = Action(cmd::ID_COUNT_IN)) {
+        countIn->setChecked(pPlayer->IsCountInOn());
+    }
     m_pPracticeStatus->setText(Text(TextId::PracticeStatusFormat)
                                    .arg(pPlayer->m_nTempo.load())
                                    .arg(nSpeed)
                                    .arg(right, left));
+}
+
+void CMainFrame::SetHandMode(int nHand, HandMode mode) {
+    if (CSequencer* pPlayer = m_pDoc->m_pPlayer) {
+        pPlayer->SetHandMode(nHand, mode);
+        SavePracticeSettings(*pPlayer);
+    }
+    ShowPracticeState();
 }
 
 void CMainFrame::SetPracticeSpeed(int nPercent) {
@@ -545,11 +598,19 @@ bool CMainFrame::OnPracticeCommand(int nId) {
     case cmd::ID_RIGHT_HAND:
     case cmd::ID_LEFT_HAND: {
         const int nHand = nId == cmd::ID_RIGHT_HAND ? kRightHand : kLeftHand;
-        pPlayer->SetHandMode(nHand, NextHandMode(pPlayer->GetHandMode(nHand)));
+        SetHandMode(nHand, NextHandMode(pPlayer->GetHandMode(nHand)));
+        return true;
+    }
+    case cmd::ID_METRONOME:
+        pPlayer->SetMetronome(!pPlayer->IsMetronomeOn());
         SavePracticeSettings(*pPlayer);
         ShowPracticeState();
         return true;
-    }
+    case cmd::ID_COUNT_IN:
+        pPlayer->SetCountIn(!pPlayer->IsCountInOn());
+        SavePracticeSettings(*pPlayer);
+        ShowPracticeState();
+        return true;
     default:
         return false;
     }

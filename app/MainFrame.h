@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QMainWindow>
 #include <array>
+#include <cstdint>
+
+enum class HandMode : int32_t;
 
 class CMelvoraDoc;
 class CMelvoraView;
@@ -88,6 +91,8 @@ private:
     bool OnPracticeCommand(int nId);
     // The practice speed from the tool bar or a shortcut: set at once, shown and remembered.
     void SetPracticeSpeed(int nPercent);
+    // A hand's mode from its button or its command: set at once, shown and remembered.
+    void SetHandMode(int nHand, HandMode mode);
     // The speed box, the hand buttons and the status-bar pane show the player's choices.
     void ShowPracticeState();
     // Asks for a measure number and shows that measure (in the keyboard display: plays from it).
@@ -102,6 +107,7 @@ private:
     CMeasureBar* m_pMeasureBar = nullptr;
     QSpinBox* m_pSpeedBox = nullptr;
     std::array<QToolButton*, 2> m_apHandButtons{};
+    QToolButton* m_pMetronomeButton = nullptr;
     QLabel* m_pPracticeStatus = nullptr;
     CMelvoraView* m_pView = nullptr;
     QHash<int, QAction*> m_actions;

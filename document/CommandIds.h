@@ -82,5 +82,8 @@ constexpr int ID_SPEED_UP = 32945;
 constexpr int ID_SPEED_DOWN = 32946;
 constexpr int ID_RIGHT_HAND = 32947;
 constexpr int ID_LEFT_HAND = 32948;
+// The metronome on or off, and the count-in before each run.
+constexpr int ID_METRONOME = 32949;
+constexpr int ID_COUNT_IN = 32950;
 
 } // namespace cmd

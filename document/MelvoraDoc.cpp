@@ -88,5 +88,5 @@ int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure) {
 }
 
 int Compile(CMelvoraDoc& doc) {
-    return Compile(doc.m_song, *doc.m_pPlayer);
+    return Compile(doc.m_song, *doc.m_pPlayer, true);
 }

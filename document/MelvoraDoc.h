@@ -170,5 +170,6 @@ int FreeMeasureNotes(CMelvoraDoc& doc, MeasureRec* pMeasure);
 // marks the document changed and repaints when it fingered a note. Returns how many it fingered.
 int SuggestDocFingering(CMelvoraDoc& doc, bool bReplaceAll = false,
                         EditKind kind = EditKind::Fingering);
-// Compiles the song into the document's sequencer (which must be stopped). Returns 0.
+// Compiles the song, with the metronome's clicks, into the document's sequencer (which must be
+// stopped). Returns 0.
 int Compile(CMelvoraDoc& doc);

@@ -214,7 +214,8 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
             << FormatText(TextId::AudioFileWriteFailedFormat, {strWhy}) << "\n";
         return 1;
     }
-    Compile(doc);
+    // The song alone: a rendering carries no metronome clicks.
+    Compile(doc.m_song, *doc.m_pPlayer);
     CSequencer& seq = *doc.m_pPlayer;
     seq.SetExternalClock(true);
     // The length first, with the device still closed: a song too long is refused before

@@ -104,6 +104,15 @@ int CSequencer::Start() {
         m_nActiveTracks += m_pTracks[i]->Arm() ? 1 : 0;
     if (m_nActiveTracks <= 0)
         return 2;
+    // A count-in (when chosen) leads every run and every round of a range.
+    m_nCountInBeat = (m_bCountIn.load() && m_nCountInBeats > 0 && m_nCountInBeatTicks > 0) ? 0 : -1;
+    m_nCountInTicks = 0;
+    // A run that starts at a measure inside the song (a seek, a range round), or after a
+    // count-in, starts that measure at once instead of waiting out the time before its marker.
+    for (auto& pTrack : m_pTracks) {
+        if (m_nCountInBeat >= 0 || pTrack->m_uCursor != 0)
+            pTrack->StartAtMarker();
+    }
 
     uint32_t uId = m_uNextTimerId++;
     if (uId == 0)
@@ -132,6 +141,7 @@ void CSequencer::Stop() {
         StopTimerThread(); // waits for a running tick
         m_uTimerId = 0;
     }
+    m_nCountInBeat = -1;
     if (m_pMidiOut)
         m_pMidiOut->Reset();
 }
@@ -201,9 +211,16 @@ int CSequencer::PeriodsUntilDue() const {
     if (nTempo <= 0 || 60000 / nTempo <= 0 || nPerPeriod <= 0)
         return 1; // the next tick finds the fault
     int64_t nTicks = std::numeric_limits<int64_t>::max();
-    for (const auto& pTrack : m_pTracks) {
-        if (!pTrack->m_bFinished)
-            nTicks = std::min(nTicks, pTrack->TicksUntilDue());
+    if (InCountIn()) {
+        // The tracks wait for the count-in: its next click, or its end.
+        const int64_t nNext =
+            int64_t{std::min(m_nCountInBeat, m_nCountInBeats)} * m_nCountInBeatTicks;
+        nTicks = std::max<int64_t>(1, nNext + 1 - m_nCountInTicks);
+    } else {
+        for (const auto& pTrack : m_pTracks) {
+            if (!pTrack->m_bFinished)
+                nTicks = std::min(nTicks, pTrack->TicksUntilDue());
+        }
     }
     if (nTicks > int64_t{kMaxSleepPeriods} * nPerPeriod)
         return kMaxSleepPeriods;
@@ -258,18 +275,74 @@ bool CSequencer::OnTimerTick(int nPeriods) {
     // The stream ticks of the last of the periods alone: a range turn restarts the sequencer
     // on that period, and the tracks after the one that turned it receive only those.
     const int64_t nPerPeriod = (nAccumulator - int64_t{m_nAccumulator}) / std::max(1, nPeriods);
-    const int64_t nLastTicks = nTicks - (nAccumulator - nPerPeriod) / nQuarter;
+    int64_t nLastTicks = nTicks - (nAccumulator - nPerPeriod) / nQuarter;
     m_nAccumulator = static_cast<int32_t>(nAccumulator % nQuarter);
-    if (nTicks >= 1) {
+    int64_t nTrackTicks = nTicks;
+    bool bCountInEnded = false;
+    if (nTicks >= 1 && InCountIn()) {
+        // The tracks receive only the ticks after the count-in, as if it led their streams.
+        nTrackTicks = RunCountIn(nTicks);
+        bCountInEnded = nTrackTicks >= 0;
+        nLastTicks = std::min(nLastTicks, nTrackTicks);
+    }
+    if (nTrackTicks >= 1 || bCountInEnded) {
         const uint32_t uRunBefore = m_uNextTimerId;
         for (size_t i = 0; i < m_pTracks.size(); ++i) {
             if (m_pTracks[i]->m_bFinished)
                 continue;
             const bool bTurned = m_uNextTimerId != uRunBefore;
-            m_pTracks[i]->Advance(SaturateToInt32(bTurned ? nLastTicks : nTicks));
+            if (bTurned && InCountIn())
+                break; // the range turned and its count-in starts on the next tick
+            m_pTracks[i]->Advance(SaturateToInt32(bTurned ? nLastTicks : nTrackTicks));
         }
     }
     return true;
+}
+
+void CSequencer::SendClick(uint8_t byKey, uint8_t byVelocity, bool bDown) {
+    if (!m_pMidiOut)
+        return;
+    if (bDown) {
+        const uint8_t byScaled = static_cast<uint8_t>(byVelocity * m_nClickVolume.load() / 100);
+        if (byScaled > 0)
+            m_pMidiOut->SendShort(kClickStatus, byKey, byScaled);
+    } else {
+        m_pMidiOut->SendShort(kClickStatus & 0xEF, byKey, 0); // note-off, channel 10
+    }
+}
+
+int64_t CSequencer::RunCountIn(int64_t nTicks) {
+    const int64_t nBeat = m_nCountInBeatTicks;
+    m_nCountInTicks += nTicks;
+    // Each click lasts until the next one (or the end of the count-in). Beat k falls on the
+    // count-in's tick k * beat + 1: its first click on the first tick of the run, as the first
+    // event of a stream, and its end (the tracks' first tick) one beat after its last click.
+    auto keyOf = [](int32_t nIndex) { return nIndex == 0 ? kClickAccentKey : kClickKey; };
+    while (m_nCountInBeat < m_nCountInBeats && m_nCountInTicks > m_nCountInBeat * nBeat) {
+        if (m_nCountInBeat > 0)
+            SendClick(keyOf(m_nCountInBeat - 1), 0, false);
+        SendClick(keyOf(m_nCountInBeat),
+                  m_nCountInBeat == 0 ? kClickAccentVelocity : kClickVelocity, true);
+        ++m_nCountInBeat;
+    }
+    const int64_t nEnd = int64_t{m_nCountInBeats} * nBeat;
+    if (m_nCountInTicks <= nEnd)
+        return -1;
+    SendClick(keyOf(m_nCountInBeats - 1), 0, false);
+    m_nCountInBeat = -1;
+    return m_nCountInTicks - nEnd - 1;
+}
+
+uint8_t CSequencer::ClickVelocity(uint8_t byVelocity) const {
+    if (!m_bMetronome.load())
+        return 0;
+    return static_cast<uint8_t>(byVelocity * m_nClickVolume.load() / 100);
+}
+
+void CSequencer::SetCountInMeasure(int32_t nBeats, int32_t nBeatTicks) {
+    // A damaged signature counts in no more than a long measure.
+    m_nCountInBeats = std::clamp(nBeats, 0, 64);
+    m_nCountInBeatTicks = std::max(0, nBeatTicks);
 }
 
 HandMode NextHandMode(HandMode mode) {

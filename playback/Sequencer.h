@@ -19,6 +19,7 @@
 #include "playback/MidiOutDevice.h"
 #include "playback/SequencerTrack.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -120,6 +121,31 @@ public:
     static constexpr int32_t kMinSpeed = 25;
     static constexpr int32_t kMaxSpeed = 150;
 
+    // The metronome: the clicks a compiled song carries on the percussion channel (channel 10)
+    // sound only while it is on, at its own volume (0-100 %, scaling the clicks' velocities).
+    // Both act from the next click on.
+    void SetMetronome(bool bOn) { m_bMetronome = bOn; }
+    bool IsMetronomeOn() const { return m_bMetronome.load(); }
+    void SetClickVolume(int32_t nPercent) { m_nClickVolume = std::clamp(nPercent, 0, 100); }
+    int32_t GetClickVolume() const { return m_nClickVolume.load(); }
+    // The velocity a click of the stream leaves with (0: not struck).
+    uint8_t ClickVelocity(uint8_t byVelocity) const;
+    // Count-in: when on, every Start (a run, a resume, each round of a range) first plays one
+    // measure of nBeats clicks nBeatTicks stream ticks apart, the first accented, in the
+    // sequencer's time (tempo and speed apply), and the tracks wait until it is over. Off by
+    // default.
+    void SetCountIn(bool bOn) { m_bCountIn = bOn; }
+    bool IsCountInOn() const { return m_bCountIn.load(); }
+    // The measure counted in (the song's first measure); set only while stopped.
+    void SetCountInMeasure(int32_t nBeats, int32_t nBeatTicks);
+    bool InCountIn() const { return m_nCountInBeat >= 0; }
+    // The percussion channel's notes: GM high and low wood block.
+    static constexpr uint8_t kClickStatus = 0x99;
+    static constexpr uint8_t kClickAccentKey = 76;
+    static constexpr uint8_t kClickKey = 77;
+    static constexpr uint8_t kClickAccentVelocity = 127;
+    static constexpr uint8_t kClickVelocity = 90;
+
     // nPeriods timer ticks taken as one: the arithmetic and the due events. Only exact when no
     // event falls due before the last of them (PeriodsUntilDue). Returns false on a fault (a
     // tempo that is not positive or too large to give a quarter note of at least 1 ms).
@@ -156,8 +182,21 @@ private:
     // Runs f with the tracks safe from the timer thread (called from outside a tick).
     template <class F> void WithTracks(F&& f);
 
+    // Count-in: plays the clicks that fall due in nTicks stream ticks. Once it is over, the
+    // ticks past its end for the tracks (0 on the very tick it ends: the tracks then play what
+    // is due at once, as on the first tick of a run); -1 while it goes on.
+    int64_t RunCountIn(int64_t nTicks);
+    void SendClick(uint8_t byKey, uint8_t byVelocity, bool bDown);
+
     bool m_bExternalClock = false;
     uint32_t m_uNextTimerId = 1;
+    std::atomic<bool> m_bMetronome{false};
+    std::atomic<int32_t> m_nClickVolume{80};
+    std::atomic<bool> m_bCountIn{false};
+    int32_t m_nCountInBeats = 4;       // beats of the measure counted in
+    int32_t m_nCountInBeatTicks = 480; // stream ticks of one of its beats
+    int32_t m_nCountInBeat = -1;       // next beat of a count-in under way; -1 none
+    int64_t m_nCountInTicks = 0;       // stream ticks of it played so far
     std::thread m_timerThread;
     std::atomic<bool> m_bQuitTimer{false}; // asks the timer thread to leave
     std::mutex m_wakeLock;                 // guards m_bWake for m_wakeCv

@@ -194,6 +194,17 @@ void CSequencerTrack::Advance(int nTicks) {
     }
 }
 
+void CSequencerTrack::StartAtMarker() {
+    uint32_t uPos = m_uCursor;
+    uint32_t uDelta = 0;
+    const uint32_t uEnd = StreamEnd();
+    if (!ReadVarLen(uPos, uDelta) || uEnd - std::min(uPos, uEnd) < 4)
+        return;
+    // FF 06 length DE: the compiler's measure marker.
+    if (m_aEvents[uPos] == 0xFF && m_aEvents[uPos + 1] == 0x06 && m_aEvents[uPos + 3] == 0xDE)
+        m_nElapsed = std::max(m_nElapsed, SaturateToInt32(uDelta));
+}
+
 int64_t CSequencerTrack::TicksUntilDue() {
     if (m_bFinished || m_uCursor >= StreamEnd())
         return std::numeric_limits<int64_t>::max();
@@ -296,13 +307,21 @@ bool CSequencerTrack::PlayChannelMessage() {
         if (pDevice)
             pDevice->SendShort(byStatus, m_aEvents[m_uCursor], 0);
     } else {
-        // The song's octave shift, read now so that a change acts at once.
-        const int nKey = m_aEvents[m_uCursor] + 12 * g_nOctaveShift.load(std::memory_order_relaxed);
-        const uint8_t byVelocity = m_aEvents[m_uCursor + 1];
+        // The song's octave shift, read now so that a change acts at once; the percussion
+        // channel's notes are instruments, not pitches, and stay as they are.
+        const int nShift =
+            (byStatus & 0x0F) == 9 ? 0 : g_nOctaveShift.load(std::memory_order_relaxed);
+        const int nKey = m_aEvents[m_uCursor] + 12 * nShift;
+        uint8_t byVelocity = m_aEvents[m_uCursor + 1];
         // A note of a silent hand (its key record came just before) is not struck; its key
         // still lights. Note-offs always go out, so that a hand silenced mid-note ends it.
         const bool bStrike = (byStatus & 0xF0) == 0x90 && byVelocity != 0;
-        const bool bSilent = bStrike && m_pOwner && m_pOwner->IsHandSilent(m_nRecordHand);
+        bool bSilent = bStrike && m_pOwner && m_pOwner->IsHandSilent(m_nRecordHand);
+        // A metronome click (the percussion channel) sounds only while the metronome is on.
+        if (bStrike && m_pOwner && (byStatus & 0x0F) == 9) {
+            byVelocity = m_pOwner->ClickVelocity(byVelocity);
+            bSilent = byVelocity == 0;
+        }
         if (pDevice && !bSilent)
             pDevice->SendShort(byStatus, nKey, byVelocity);
     }

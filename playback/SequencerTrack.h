@@ -36,6 +36,10 @@ public:
     // held if m_uLength claims more).
     bool AtEnd() const { return m_uCursor >= StreamEnd(); }
     void Advance(int nTicks);
+    // When the next event is a measure marker (a run, a range round or a seek starts there), the
+    // time before it is taken as passed, so that the measure starts at once: a count-in leads
+    // straight into its first beat.
+    void StartAtMarker();
     // Stream ticks still to come before the next event is played (at least 1, since an event
     // plays only on a tick that brings stream ticks); the largest value when none follows.
     int64_t TicksUntilDue();

@@ -1,6 +1,7 @@
 #include "playback/SongCompiler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "playback/Sequencer.h"
@@ -158,6 +159,48 @@ void AddNoteEvents(std::vector<PlayEvent>& events, const NoteRec* n, int64_t bas
     }
 }
 
+// Kinds of the metronome's events beside the key events (never in BuildPlayEvents' list).
+constexpr int32_t PLAY_CLICK_ACCENT = 10;
+constexpr int32_t PLAY_CLICK = 11;
+constexpr int32_t PLAY_CLICK_ACCENT_UP = 12;
+constexpr int32_t PLAY_CLICK_UP = 13;
+// A measure with more beats than this is damaged: it gets no clicks past them.
+constexpr int32_t MAX_CLICKS_PER_MEASURE = 64;
+
+// The metronome's clicks: one on every beat (a beat is one unit of the time signature, so
+// 6/8 has six eighth-note beats), the first of each measure accented, each lasting half a beat.
+// A measure's first click carries the number of a measure with notes, so that its marker leads
+// it and a range or a seek starts with the click.
+std::vector<PlayEvent> BuildClickEvents(const CSong& song, const std::vector<PlayEvent>& notes) {
+    std::vector<int32_t> marked;
+    for (const PlayEvent& e : notes) {
+        if (e.measureNo != 0)
+            marked.push_back(e.measureNo);
+    }
+    std::sort(marked.begin(), marked.end());
+    std::vector<PlayEvent> clicks;
+    int64_t base = 0;
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
+        const int32_t beat = m->beatUnit > 0 ? TICKS_PER_WHOLE / m->beatUnit : 0;
+        const int32_t beats = std::min(m->beatCount, MAX_CLICKS_PER_MEASURE);
+        for (int32_t i = 0; beat > 0 && i < beats; ++i) {
+            PlayEvent down;
+            down.time = base + int64_t{i} * beat;
+            down.kind = i == 0 ? PLAY_CLICK_ACCENT : PLAY_CLICK;
+            if (i == 0 && std::binary_search(marked.begin(), marked.end(), m->number))
+                down.measureNo = m->number;
+            PlayEvent up = down;
+            up.measureNo = 0;
+            up.time += std::max(1, beat / 2);
+            up.kind = i == 0 ? PLAY_CLICK_ACCENT_UP : PLAY_CLICK_UP;
+            clicks.push_back(down);
+            clicks.push_back(up);
+        }
+        base += MeasureLength(m);
+    }
+    return clicks;
+}
+
 } // namespace
 
 bool KeyIndex(int32_t pitch, KeyPos& pos) {
@@ -274,10 +317,21 @@ std::vector<PlayEvent> BuildPlayEvents(const CSong& song) {
     return events;
 }
 
-std::vector<uint8_t> CompileStream(CSong& song) {
+std::vector<uint8_t> CompileStream(CSong& song, bool bClicks) {
     RenumberNotes(song);
-    const std::vector<PlayEvent> events = BuildPlayEvents(song);
+    std::vector<PlayEvent> events = BuildPlayEvents(song);
+    if (bClicks) {
+        const std::vector<PlayEvent> clicks = BuildClickEvents(song, events);
+        std::vector<PlayEvent> merged;
+        merged.reserve(events.size() + clicks.size());
+        // On equal times the click comes first, so that a measure's marker leads its click.
+        std::merge(clicks.begin(), clicks.end(), events.begin(), events.end(),
+                   std::back_inserter(merged),
+                   [](const PlayEvent& a, const PlayEvent& b) { return a.time < b.time; });
+        events = std::move(merged);
+    }
     const MeasureStarts starts(song);
+    int32_t lastMarker = 0; // a measure's marker is written once, before its click or note
 
     std::vector<uint8_t> out;
     // About 13 bytes per event plus the markers.
@@ -286,7 +340,8 @@ std::vector<uint8_t> CompileStream(CSong& song) {
     bool bHaveKey = false;
     KeyPos key;
     for (const PlayEvent& e : events) {
-        if (e.measureNo != 0) {
+        if (e.measureNo != 0 && !(bClicks && e.measureNo == lastMarker)) {
+            lastMarker = e.measureNo;
             const int64_t o = starts.Start(e.measureNo);
             uint32_t delta = 0;
             if (o >= last) {
@@ -298,6 +353,17 @@ std::vector<uint8_t> CompileStream(CSong& song) {
 
         WriteVarLen(StreamDelta(e.time - last), out);
         last = e.time;
+        if (e.kind >= PLAY_CLICK_ACCENT) {
+            const bool bAccent = e.kind == PLAY_CLICK_ACCENT || e.kind == PLAY_CLICK_ACCENT_UP;
+            const uint8_t key = bAccent ? CSequencer::kClickAccentKey : CSequencer::kClickKey;
+            if (e.kind == PLAY_CLICK_ACCENT || e.kind == PLAY_CLICK)
+                out.insert(out.end(), {CSequencer::kClickStatus, key,
+                                       bAccent ? CSequencer::kClickAccentVelocity
+                                               : CSequencer::kClickVelocity});
+            else
+                out.insert(out.end(), {uint8_t(CSequencer::kClickStatus & 0xEF), key, 0});
+            continue;
+        }
         if (!KeyIndex(e.pitch, key)) {
             // No key on the keyboard: the previous record's key, or the nearest end of
             // the keyboard for the first record.
@@ -328,8 +394,14 @@ std::vector<uint8_t> CompileStream(CSong& song) {
     return out;
 }
 
-int Compile(CSong& song, CSequencer& player) {
-    std::vector<uint8_t> stream = CompileStream(song);
+int Compile(CSong& song, CSequencer& player, bool bClicks) {
+    std::vector<uint8_t> stream = CompileStream(song, bClicks);
+    if (bClicks) {
+        const MeasureRec* first = song.m_pFirstMeasure;
+        const int32_t beat = first && first->beatUnit > 0 ? TICKS_PER_WHOLE / first->beatUnit : 0;
+        player.SetCountInMeasure(first ? first->beatCount : 0,
+                                 static_cast<int32_t>(StreamDelta(beat)));
+    }
     player.DeleteTracks();
     auto pTrack = std::make_unique<CSequencerTrack>(&player);
     pTrack->m_uLength = static_cast<uint32_t>(stream.size());

@@ -50,10 +50,12 @@ int64_t MeasureStart(const CSong& song, int32_t n);
 // renumbered (RenumberNotes).
 std::vector<PlayEvent> BuildPlayEvents(const CSong& song);
 
-// Renumbers the song and returns its complete event stream.
-std::vector<uint8_t> CompileStream(CSong& song);
+// Renumbers the song and returns its complete event stream; with bClicks also the metronome's
+// clicks on the percussion channel (the sequencer sounds them only while its metronome is on).
+std::vector<uint8_t> CompileStream(CSong& song, bool bClicks = false);
 
 // Replaces the player's tracks by one track holding the compiled stream and its
 // measure table. The player must be stopped. Returns 0. (The document's form
-// compiles its song into its own sequencer.)
-int Compile(CSong& song, CSequencer& player);
+// compiles its song into its own sequencer, with the clicks.) With bClicks the stream carries
+// the metronome's clicks and the player counts in with the song's first measure.
+int Compile(CSong& song, CSequencer& player, bool bClicks = false);

@@ -9,6 +9,9 @@ namespace {
 const QString kKeySpeed = QStringLiteral("practice/speed");
 const QString kKeyRightHand = QStringLiteral("practice/right_hand");
 const QString kKeyLeftHand = QStringLiteral("practice/left_hand");
+const QString kKeyMetronome = QStringLiteral("practice/metronome");
+const QString kKeyClickVolume = QStringLiteral("practice/metronome_volume");
+const QString kKeyCountIn = QStringLiteral("practice/count_in");
 
 const char* HandModeName(HandMode mode) {
     switch (mode) {
@@ -41,6 +44,10 @@ void LoadPracticeSettings(CSequencer& player) {
     player.SetSpeed(bOk ? nSpeed : 100); // SetSpeed holds it to 25-150 %
     player.SetHandMode(kRightHand, HandModeFromName(settings.value(kKeyRightHand).toString()));
     player.SetHandMode(kLeftHand, HandModeFromName(settings.value(kKeyLeftHand).toString()));
+    player.SetMetronome(settings.value(kKeyMetronome, false).toBool());
+    const int nVolume = settings.value(kKeyClickVolume).toInt(&bOk);
+    player.SetClickVolume(bOk ? nVolume : 80); // held to 0-100 %
+    player.SetCountIn(settings.value(kKeyCountIn, false).toBool());
 }
 
 void SavePracticeSettings(const CSequencer& player) {
@@ -48,5 +55,8 @@ void SavePracticeSettings(const CSequencer& player) {
     settings.setValue(kKeySpeed, player.m_nSpeed.load());
     settings.setValue(kKeyRightHand, QLatin1String(HandModeName(player.GetHandMode(kRightHand))));
     settings.setValue(kKeyLeftHand, QLatin1String(HandModeName(player.GetHandMode(kLeftHand))));
+    settings.setValue(kKeyMetronome, player.IsMetronomeOn());
+    settings.setValue(kKeyClickVolume, player.GetClickVolume());
+    settings.setValue(kKeyCountIn, player.IsCountInOn());
     settings.sync();
 }

@@ -1,11 +1,12 @@
 // The practice choices kept between runs in the per-user settings, beside the sound output:
-// the practice speed and what the program does with each hand.
+// the practice speed, what the program does with each hand, the metronome (on or off, and its
+// volume) and the count-in.
 #pragma once
 
 class CSequencer;
 
 // Gives the player the remembered speed and hand modes; what is missing or not usable keeps
-// its default (100 %, both hands played).
+// its default (100 %, both hands played, metronome off at 80 %, no count-in).
 void LoadPracticeSettings(CSequencer& player);
-// Remembers the player's speed and hand modes.
+// Remembers the player's speed, hand modes, metronome and count-in.
 void SavePracticeSettings(const CSequencer& player);

@@ -554,6 +554,11 @@ constexpr TextEntry kTexts[] = {
     {TextId::TipHelpManual, "使い方"},
     {TextId::ManualCaption, "Melvora の使い方"},
     {TextId::ManualFile, "qrc:/manual/ja/index.html"},
+    {TextId::MenuMetronome, "メトロノーム"},
+    {TextId::MenuCountIn, "カウントイン (1小節)"},
+    {TextId::PracticeMetronomeButton, "拍"},
+    {TextId::PracticeRightHandButton, "右"},
+    {TextId::PracticeLeftHandButton, "左"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

@@ -462,6 +462,11 @@ enum class TextId {
     TipHelpManual,
     ManualCaption,
     ManualFile,
+    MenuMetronome,
+    MenuCountIn,
+    PracticeMetronomeButton,
+    PracticeRightHandButton,
+    PracticeLeftHandButton,
     Count_
 };
 

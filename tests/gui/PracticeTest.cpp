@@ -58,7 +58,8 @@ protected:
     }
 
     QString HandButton(const char* name) {
-        return Frame().findChild<QToolButton*>(QLatin1String(name))->text();
+        // The button shows the hand; its tool tip says the mode.
+        return Frame().findChild<QToolButton*>(QLatin1String(name))->toolTip();
     }
     QString Status() {
         return Frame().findChild<QLabel*>(QStringLiteral("practiceStatus"))->text();
@@ -124,4 +125,49 @@ TEST_F(PracticeTest, ShortcutsSlowTheSongAndSilenceAHandWhileItsKeysStillLight) 
     const QSettings settings;
     EXPECT_EQ(settings.value(QStringLiteral("practice/speed")).toInt(), 60);
     EXPECT_EQ(settings.value(QStringLiteral("practice/left_hand")).toString(), "mute");
+}
+
+TEST_F(PracticeTest, CtrlMTurnsTheMetronomeOnAndItsClicksSoundOnTheBeat) {
+    Doc().LoadSampleSong(SampleSongBytes(), SAMPLE_SONG_NOTE_COUNT);
+    auto* button = Frame().findChild<QToolButton*>(QStringLiteral("metronome"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isChecked()) << "off by default";
+    // At the default width the hands and the metronome are in view, not in the overflow.
+    ASSERT_LE(Frame().width(), 800);
+    for (const char* name : {"rightHand", "leftHand", "metronome"}) {
+        EXPECT_TRUE(Frame().findChild<QToolButton*>(QLatin1String(name))->isVisible()) << name;
+    }
+    auto clicks = [this] {
+        int nClicks = 0;
+        for (uint32_t msg : m_pRecording->ShortMessages()) {
+            nClicks += (msg & 0xFF) == 0x99 && ((msg >> 16) & 0x7F) != 0 ? 1 : 0;
+        }
+        return nClicks;
+    };
+
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(Frame().Action(cmd::ID_METRONOME)->isChecked());
+    m_pRecording->Clear();
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(Player().IsRunning());
+    // Two seconds hold a beat at any tempo the sample song may have (at least 30).
+    Run(2000);
+    EXPECT_GT(clicks(), 0);
+
+    // Off from the tool bar: no click from then on, while the song plays on.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(Player().IsMetronomeOn());
+    m_pRecording->Clear();
+    Run(4000);
+    EXPECT_EQ(clicks(), 0);
+    EXPECT_FALSE(Struck().empty());
+    Press(Qt::Key_Space);
+
+    // The count-in from the menu; both remembered.
+    Frame().Action(cmd::ID_COUNT_IN)->trigger();
+    EXPECT_TRUE(Player().IsCountInOn());
+    const QSettings settings;
+    EXPECT_FALSE(settings.value(QStringLiteral("practice/metronome")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("practice/count_in")).toBool());
 }
