@@ -3,6 +3,8 @@
 //   melvora --render SONG OUT.wav        the song played by the sequencer into the
 //                                        embedded synthesizer, offline, as a WAV file
 //   melvora --import SCORE OUT.mvr       a MusicXML score or MIDI file as a song file
+//   melvora --judge PERFORMANCE.mid SONG [--hands right|left|both] [--speed PERCENT] [--json]
+//                                        a recorded performance judged against the song
 //   melvora --suggest-fingering [--replace-all] IN OUT
 //                                        fingers for the notes without one, song file to
 //                                        song file or CSV note list to CSV note list
@@ -43,6 +45,21 @@ int ImportCommand(const std::string& strScore, const std::string& strOut, std::o
 int SuggestFingeringCommand(const std::string& strIn, const std::string& strOut, bool bReplaceAll,
                             std::ostream& out, std::ostream& err);
 
-// Command-line hook for main(): handles --export-midi, --render, --import and
+// What --judge practises and how it prints.
+struct JudgeOptions {
+    uint32_t uHands = 3;  // PracticeHands: bit 0 right, bit 1 left
+    int32_t nSpeed = 100; // percent, 25-150
+    bool bJson = false;
+};
+
+// Judges the note-ons of the Standard MIDI File PERFORMANCE against the practised key-downs of
+// SONG (a song file or a score) in play-along mode, the performance's first note-on aligned to
+// the first practised key-down at the song's tempo times the speed. Prints one line per measure
+// and a total line with the accuracy (or one JSON object) on out. Returns 0, or 1 with a message
+// on err when the performance is unreadable, damaged or empty or the song has nothing to play.
+int JudgeCommand(const std::string& strPerformance, const std::string& strSong,
+                 const JudgeOptions& options, std::ostream& out, std::ostream& err);
+
+// Command-line hook for main(): handles --export-midi, --render, --import, --judge and
 // --suggest-fingering. Returns -1 when argv holds none of them, otherwise the exit code.
 int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -412,7 +412,12 @@ int32_t QuantiseTimes(std::span<const double> onsets, std::span<const double> en
     return nMoved;
 }
 
-ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
+namespace {
+
+// The header and every track of a Standard MIDI File: its notes, tempos and signatures, and the
+// file's ticks to the quarter note.
+ImportError ReadContents(std::span<const uint8_t> bytes, MidiContents& contents,
+                         uint32_t& uDivision) {
     CByteReader r(bytes);
     std::span<const uint8_t> id;
     uint32_t uHeaderSize = 0;
@@ -425,7 +430,7 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
         return Damaged("MIDI: header");
     }
     const uint32_t uFormat = (header[0] << 8) | header[1];
-    const uint32_t uDivision = (header[4] << 8) | header[5];
+    uDivision = (header[4] << 8) | header[5];
     if (uFormat > 1) {
         return {IMPORT_UNSUPPORTED, "MIDI format " + std::to_string(uFormat)};
     }
@@ -436,7 +441,6 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
         return Damaged("MIDI: division 0");
     }
 
-    MidiContents contents;
     int32_t nTracks = 0;
     while (r.Left() >= 8) {
         uint32_t uSize = 0;
@@ -458,6 +462,57 @@ ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
     }
     if (nTracks == 0) {
         return Damaged("MIDI: no track");
+    }
+    return {};
+}
+
+} // namespace
+
+ImportError ReadMidiNoteOns(std::span<const uint8_t> bytes, std::vector<MidiNoteOn>& noteOns) {
+    noteOns.clear();
+    MidiContents contents;
+    uint32_t uDivision = 0;
+    if (ImportError e = ReadContents(bytes, contents, uDivision); e.nCode != IMPORT_OK) {
+        return e;
+    }
+    if (contents.notes.empty()) {
+        return {IMPORT_NO_NOTES, {}};
+    }
+    std::stable_sort(contents.notes.begin(), contents.notes.end(),
+                     [](const RawNote& a, const RawNote& b) { return a.start < b.start; });
+    std::stable_sort(contents.tempos.begin(), contents.tempos.end(),
+                     [](const TimedValue& a, const TimedValue& b) { return a.tick < b.tick; });
+    // File ticks to microseconds along the tempo map (120 a minute until the first tempo).
+    constexpr int64_t DEFAULT_QUARTER_US = 500000;
+    size_t uTempo = 0;
+    uint64_t uTempoTick = 0;
+    double dTempoUs = 0;
+    int64_t nQuarterUs = DEFAULT_QUARTER_US;
+    noteOns.reserve(contents.notes.size());
+    for (const RawNote& note : contents.notes) {
+        while (uTempo < contents.tempos.size() && contents.tempos[uTempo].tick <= note.start) {
+            const TimedValue& t = contents.tempos[uTempo++];
+            dTempoUs += static_cast<double>(t.tick - uTempoTick) * nQuarterUs / uDivision;
+            uTempoTick = t.tick;
+            if (t.a > 0) {
+                nQuarterUs = t.a;
+            }
+        }
+        const double dUs =
+            dTempoUs + static_cast<double>(note.start - uTempoTick) * nQuarterUs / uDivision;
+        if (dUs >= 9e15) {
+            return {IMPORT_TOO_LARGE, "MIDI: length"};
+        }
+        noteOns.push_back({std::llround(dUs), note.pitch});
+    }
+    return {};
+}
+
+ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score) {
+    MidiContents contents;
+    uint32_t uDivision = 0;
+    if (ImportError e = ReadContents(bytes, contents, uDivision); e.nCode != IMPORT_OK) {
+        return e;
     }
     score.notices.Add(ImportNotice::PercussionDropped, contents.nPercussion);
     if (contents.notes.empty()) {

@@ -8,12 +8,24 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "import/ScoreData.h"
 
 // Reads the file's bytes. Every length is checked against the bytes left before it is used,
 // and the note, track and measure limits of ScoreData.h are kept.
 ImportError ReadMidiFile(std::span<const uint8_t> bytes, ImportScore& score);
+
+// A note struck in a Standard MIDI File: when (from the file's start, along its tempo map) and
+// which key.
+struct MidiNoteOn {
+    int64_t timeUs = 0;
+    int32_t pitch = 0;
+};
+
+// The note-ons of the file's tracks in time order (percussion left out), as a recorder saves a
+// learner's playing. Checks the file as ReadMidiFile does; IMPORT_NO_NOTES when it holds none.
+ImportError ReadMidiNoteOns(std::span<const uint8_t> bytes, std::vector<MidiNoteOn>& noteOns);
 
 // Puts times given in fractional ticks onto the song's grid. Times that all lie within a fifth
 // of a tick of multiples of 3 ticks (the note tools' finest step), all shifted alike by less

@@ -17,6 +17,7 @@ constexpr CommandLineOption kOptions[] = {
     {"", "export-midi", "SONG", TextId::CliHelpExportMidi},
     {"", "render", "SONG", TextId::CliHelpRender},
     {"", "import", "SCORE", TextId::CliHelpImport},
+    {"", "judge", "PERFORMANCE", TextId::CliHelpJudge},
     {"", "suggest-fingering", "IN", TextId::CliHelpSuggestFingering},
     {"", "quit-when-shown", "", TextId::CliHelpQuitWhenShown},
 };

@@ -369,6 +369,19 @@ constexpr TextEntry kTexts[] = {
     {TextId::ImportOfferFingeringFormat, "指番号のない音符 %1 個に運指を提案しますか?"},
     {TextId::ImportUsage, "使い方: melvora --import 楽譜ファイル 出力.mvr"},
     {TextId::ImportWrittenFormat, "%1 に保存しました。"},
+    {TextId::JudgeUsage, "使い方: melvora --judge 演奏.mid 曲 [--hands right|left|both] "
+                         "[--speed パーセント] [--json]"},
+    {TextId::JudgeBadHandsFormat,
+     "--hands の値 \"%1\" は使えません。right、left、both のどれかを指定してください。"},
+    {TextId::JudgeBadSpeedFormat,
+     "--speed の値 \"%1\" は使えません。25 から 150 までの整数 (パーセント) を指定してください。"},
+    {TextId::JudgePerformanceUnreadable, "演奏ファイルを読み込めません。"},
+    {TextId::JudgePerformanceDamaged, "演奏ファイルが標準 MIDI ファイルでないか、壊れています。"},
+    {TextId::JudgePerformanceEmpty, "演奏ファイルに弾いた音がありません。"},
+    {TextId::JudgeNoPractisedNotes, "練習する手には弾く音符がありません。"},
+    {TextId::JudgeColumns, "小節 正解 早い 遅い ミス 誤り 平均のずれ(ms)"},
+    {TextId::JudgeTotalFormat, "合計: 正解 %1、早い %2、遅い %3、ミス %4、誤り %5、"
+                               "平均のずれ %6 ms、正確さ %7 %"},
     {TextId::OpenFileFilter,
      "曲ファイルと楽譜 (*.mvr *.mvl *.musicxml *.xml *.mxl *.mid *.midi);;"
      "Melvora 曲ファイル (*.mvr *.mvl);;"
@@ -533,6 +546,10 @@ constexpr TextEntry kTexts[] = {
     {TextId::CliHelpImport,
      "楽譜 SCORE (MusicXML .musicxml/.xml/.mxl か標準 MIDI ファイル .mid) を読み込み、曲ファイルに"
      "書き出して終了します: --import SCORE OUT.mvr"},
+    {TextId::CliHelpJudge,
+     "標準 MIDI ファイルに録った演奏 PERFORMANCE を曲 SONG (曲ファイルか楽譜) と比べて採点し、"
+     "小節ごとの結果と合計を出力して終了します: --judge PERFORMANCE.mid SONG "
+     "[--hands right|left|both] [--speed パーセント] [--json]"},
     {TextId::CliHelpSuggestFingering,
      "指番号のない音符に指番号を提案して書き出し、終了します: --suggest-fingering [--replace-all] "
      "IN OUT。IN と OUT はどちらも曲ファイルか、どちらも CSV の音符表。--replace-all はすべての"

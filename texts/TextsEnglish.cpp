@@ -330,6 +330,19 @@ constexpr TextEntry kEnglishTexts[] = {
     {TextId::ImportOfferFingeringFormat, "Suggest fingering for the %1 notes without a finger?"},
     {TextId::ImportUsage, "Usage: melvora --import SCORE OUT.mvr"},
     {TextId::ImportWrittenFormat, "Saved to %1."},
+    {TextId::JudgeUsage, "Usage: melvora --judge PERFORMANCE.mid SONG [--hands right|left|both] "
+                         "[--speed PERCENT] [--json]"},
+    {TextId::JudgeBadHandsFormat, "--hands \"%1\" is not a choice: give right, left or both."},
+    {TextId::JudgeBadSpeedFormat,
+     "--speed \"%1\" is not a speed: give a whole number of percent from 25 to 150."},
+    {TextId::JudgePerformanceUnreadable, "The performance file cannot be read."},
+    {TextId::JudgePerformanceDamaged,
+     "The performance is not a Standard MIDI File, or it is damaged."},
+    {TextId::JudgePerformanceEmpty, "The performance has no notes played."},
+    {TextId::JudgeNoPractisedNotes, "The hands chosen have no notes to play."},
+    {TextId::JudgeColumns, "measure correct early late missed wrong mean-offset(ms)"},
+    {TextId::JudgeTotalFormat, "Total: correct %1, early %2, late %3, missed %4, wrong %5, "
+                               "mean offset %6 ms, accuracy %7 %"},
     {TextId::OpenFileFilter,
      "Songs and Scores (*.mvr *.mvl *.musicxml *.xml *.mxl *.mid *.midi);;Melvora Song Files "
      "(*.mvr *.mvl);;Scores: MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;All Files (*)"},
@@ -440,6 +453,10 @@ constexpr TextEntry kEnglishTexts[] = {
     {TextId::CliHelpImport,
      "Import the score SCORE (MusicXML .musicxml/.xml/.mxl or a Standard MIDI File .mid) and write "
      "it as a song file, then exit: --import SCORE OUT.mvr"},
+    {TextId::CliHelpJudge,
+     "Judge the performance PERFORMANCE (a Standard MIDI File of the learner's playing) against "
+     "the song SONG (a song file or a score), print the results per measure and in total, then "
+     "exit: --judge PERFORMANCE.mid SONG [--hands right|left|both] [--speed PERCENT] [--json]"},
     {TextId::CliHelpSuggestFingering,
      "Give every note without a finger a suggested finger and write the result, then exit: "
      "--suggest-fingering [--replace-all] IN OUT, where IN and OUT are both song files or both CSV "
