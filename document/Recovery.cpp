@@ -22,19 +22,6 @@ constexpr uint32_t kVersion = 1;
 constexpr const char* kPrefix = "unsaved-";
 constexpr const char* kSuffix = ".mvr";
 
-// Creates the parents of the folder (private to the user when new). 0 or 1.
-int MakeParents(const std::string& strFolder) {
-    for (size_t uPos = 1; uPos < strFolder.size(); ++uPos) {
-        if (strFolder[uPos] == '/') {
-            const std::string strPart = strFolder.substr(0, uPos);
-            if (::mkdir(strPart.c_str(), 0700) != 0 && errno != EEXIST) {
-                return 1;
-            }
-        }
-    }
-    return 0;
-}
-
 bool Newer(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
@@ -66,6 +53,18 @@ bool ProcessRuns(int64_t nPid) {
 }
 
 } // namespace
+
+int MakeParents(const std::string& strFolder) {
+    for (size_t uPos = 1; uPos < strFolder.size(); ++uPos) {
+        if (strFolder[uPos] == '/') {
+            const std::string strPart = strFolder.substr(0, uPos);
+            if (::mkdir(strPart.c_str(), 0700) != 0 && errno != EEXIST) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
 
 std::string RecoveryFolder() {
     const char* pszState = std::getenv("XDG_STATE_HOME");

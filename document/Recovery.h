@@ -30,6 +30,10 @@ struct RecoverySnapshot {
     std::string strFileName;
 };
 
+// Creates the parents of the folder (each private to the user when new); a path ending in '/'
+// creates the folder too. 0 or 1 (errno set).
+int MakeParents(const std::string& strFolder);
+
 // $XDG_STATE_HOME/melvora, else $HOME/.local/state/melvora.
 std::string RecoveryFolder();
 

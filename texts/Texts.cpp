@@ -382,6 +382,10 @@ constexpr TextEntry kTexts[] = {
     {TextId::JudgeColumns, "小節 正解 早い 遅い ミス 誤り 平均のずれ(ms)"},
     {TextId::JudgeTotalFormat, "合計: 正解 %1、早い %2、遅い %3、ミス %4、誤り %5、"
                                "平均のずれ %6 ms、正確さ %7 %"},
+    {TextId::HistoryDamagedFormat,
+     "練習の記録 %1 が壊れていたため、%2 に移して新しく記録を始めます。"},
+    {TextId::HistoryUnreadableFormat, "練習の記録 %1 を読み込めません (%2)。"},
+    {TextId::HistoryWriteFailedFormat, "練習の記録 %1 を保存できません (%2)。"},
     {TextId::OpenFileFilter,
      "曲ファイルと楽譜 (*.mvr *.mvl *.musicxml *.xml *.mxl *.mid *.midi);;"
      "Melvora 曲ファイル (*.mvr *.mvl);;"

@@ -314,6 +314,10 @@ enum class TextId {
     JudgeNoPractisedNotes,
     JudgeColumns,
     JudgeTotalFormat,
+    // The practice results kept between runs, and the results panel
+    HistoryDamagedFormat,
+    HistoryUnreadableFormat,
+    HistoryWriteFailedFormat,
     OpenFileFilter,
     // Measure editing and the song settings dialogs
     MeasureDeleteCaption,

@@ -343,6 +343,10 @@ constexpr TextEntry kEnglishTexts[] = {
     {TextId::JudgeColumns, "measure correct early late missed wrong mean-offset(ms)"},
     {TextId::JudgeTotalFormat, "Total: correct %1, early %2, late %3, missed %4, wrong %5, "
                                "mean offset %6 ms, accuracy %7 %"},
+    {TextId::HistoryDamagedFormat,
+     "The practice history %1 was damaged; it was moved to %2 and a new history begins."},
+    {TextId::HistoryUnreadableFormat, "The practice history %1 cannot be read (%2)."},
+    {TextId::HistoryWriteFailedFormat, "The practice history %1 cannot be saved (%2)."},
     {TextId::OpenFileFilter,
      "Songs and Scores (*.mvr *.mvl *.musicxml *.xml *.mxl *.mid *.midi);;Melvora Song Files "
      "(*.mvr *.mvl);;Scores: MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;All Files (*)"},
