@@ -287,3 +287,32 @@ JudgeResult JudgePerformance(const PracticeSong& song, std::span<const PlayedNot
         result.total.wrong = static_cast<int32_t>(result.wrong.size());
     return result;
 }
+
+std::pair<int32_t, int32_t> WeakestMeasureRange(const JudgeResult& result) {
+    const std::vector<JudgeCounts>& m = result.measures;
+    size_t uWeakest = m.size();
+    for (size_t i = 0; i < m.size(); ++i) {
+        if (m[i].Accuracy() < 100.0 &&
+            (uWeakest == m.size() || m[i].Accuracy() < m[uWeakest].Accuracy()))
+            uWeakest = i;
+    }
+    if (uWeakest == m.size())
+        return {0, 0};
+    const double dBar = result.total.Accuracy();
+    const auto weak = [&](size_t i) { return m[i].Accuracy() < 100.0 && m[i].Accuracy() <= dBar; };
+    size_t uFirst = uWeakest, uLast = uWeakest;
+    while (uLast - uFirst + 1 < static_cast<size_t>(kWeakestRangeMeasures)) {
+        const bool bLeft =
+            uFirst > 0 && m[uFirst - 1].measure == m[uFirst].measure - 1 && weak(uFirst - 1);
+        const bool bRight =
+            uLast + 1 < m.size() && m[uLast + 1].measure == m[uLast].measure + 1 && weak(uLast + 1);
+        if (!bLeft && !bRight)
+            break;
+        // The weaker neighbour first.
+        if (bLeft && (!bRight || m[uFirst - 1].Accuracy() <= m[uLast + 1].Accuracy()))
+            --uFirst;
+        else
+            ++uLast;
+    }
+    return {m[uFirst].measure, m[uLast].measure};
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 class CSong;
@@ -103,3 +104,9 @@ struct JudgeResult {
 // song starts).
 JudgeResult JudgePerformance(const PracticeSong& song, std::span<const PlayedNote> played,
                              JudgeMode mode = JudgeMode::PlayAlong);
+
+// The measures to practise next: the run's weakest measure (the lowest accuracy, the first of
+// equals) with its neighbours on either side that are also below the run's accuracy, at most
+// kWeakestRangeMeasures in all. {0, 0} when every measure was played without a fault.
+inline constexpr int32_t kWeakestRangeMeasures = 4;
+std::pair<int32_t, int32_t> WeakestMeasureRange(const JudgeResult& result);

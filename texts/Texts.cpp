@@ -386,6 +386,13 @@ constexpr TextEntry kTexts[] = {
      "練習の記録 %1 が壊れていたため、%2 に移して新しく記録を始めます。"},
     {TextId::HistoryUnreadableFormat, "練習の記録 %1 を読み込めません (%2)。"},
     {TextId::HistoryWriteFailedFormat, "練習の記録 %1 を保存できません (%2)。"},
+    {TextId::ResultsCaption, "練習の結果"},
+    {TextId::ResultsByMeasure, "小節ごとの正確さ (赤: いちばん弱い小節)"},
+    {TextId::ResultsHistory, "これまでの正確さ"},
+    {TextId::ResultsPractiseWeakestFormat, "弱い小節 %1–%2 を練習する"},
+    {TextId::ResultsNothingWeak, "どの小節も間違いなく弾けました"},
+    {TextId::ResultsRangeSetFormat, "再生範囲を %1–%2 小節にしました。"},
+    {TextId::ResultsClose, "閉じる"},
     {TextId::OpenFileFilter,
      "曲ファイルと楽譜 (*.mvr *.mvl *.musicxml *.xml *.mxl *.mid *.midi);;"
      "Melvora 曲ファイル (*.mvr *.mvl);;"

@@ -318,6 +318,13 @@ enum class TextId {
     HistoryDamagedFormat,
     HistoryUnreadableFormat,
     HistoryWriteFailedFormat,
+    ResultsCaption,
+    ResultsByMeasure,
+    ResultsHistory,
+    ResultsPractiseWeakestFormat,
+    ResultsNothingWeak,
+    ResultsRangeSetFormat,
+    ResultsClose,
     OpenFileFilter,
     // Measure editing and the song settings dialogs
     MeasureDeleteCaption,

@@ -347,6 +347,13 @@ constexpr TextEntry kEnglishTexts[] = {
      "The practice history %1 was damaged; it was moved to %2 and a new history begins."},
     {TextId::HistoryUnreadableFormat, "The practice history %1 cannot be read (%2)."},
     {TextId::HistoryWriteFailedFormat, "The practice history %1 cannot be saved (%2)."},
+    {TextId::ResultsCaption, "Practice results"},
+    {TextId::ResultsByMeasure, "Accuracy per measure (red: the weakest)"},
+    {TextId::ResultsHistory, "Accuracy over past runs"},
+    {TextId::ResultsPractiseWeakestFormat, "Practise the weak measures %1–%2"},
+    {TextId::ResultsNothingWeak, "Every measure was played without a fault"},
+    {TextId::ResultsRangeSetFormat, "The play range is now measures %1–%2."},
+    {TextId::ResultsClose, "Close"},
     {TextId::OpenFileFilter,
      "Songs and Scores (*.mvr *.mvl *.musicxml *.xml *.mxl *.mid *.midi);;Melvora Song Files "
      "(*.mvr *.mvl);;Scores: MusicXML, MIDI (*.musicxml *.xml *.mxl *.mid *.midi);;All Files (*)"},
