@@ -20,7 +20,7 @@ void CPracticeRun::SetWake(std::function<void()> fnWake) {
     m_fnWake = std::move(fnWake);
 }
 
-void CPracticeRun::SetListener(IPracticeListener* pListener) {
+void CPracticeRun::SetListener(IRunListener* pListener) {
     const std::lock_guard<std::mutex> lock(m_lock);
     m_pListener = pListener;
 }
@@ -103,7 +103,7 @@ int64_t CPracticeRun::RunMs() const {
     return m_nRunMs;
 }
 
-std::vector<PracticeNote> CPracticeRun::Record() const {
+std::vector<RunNote> CPracticeRun::Record() const {
     const std::lock_guard<std::mutex> lock(m_lock);
     return m_aRecord;
 }
@@ -112,7 +112,7 @@ void CPracticeRun::OnMidiIn(const MidiInEvent& event) {
     if (event.m_kind != MidiInEvent::Kind::NoteOn || event.m_byKey > 127)
         return;
     std::function<void()> fnWake;
-    PracticeNote note;
+    RunNote note;
     {
         const std::lock_guard<std::mutex> lock(m_lock);
         if (!m_bRecording)
@@ -123,8 +123,7 @@ void CPracticeRun::OnMidiIn(const MidiInEvent& event) {
             // The song stands still: so does its clock.
             const bool bAwaited =
                 std::find(m_aAwaited.begin(), m_aAwaited.end(), event.m_byKey) != m_aAwaited.end();
-            note.m_verdict =
-                bAwaited ? PracticeNote::Verdict::Correct : PracticeNote::Verdict::Wrong;
+            note.m_verdict = bAwaited ? RunNote::Verdict::Correct : RunNote::Verdict::Wrong;
             if (bAwaited) {
                 m_struck.set(event.m_byKey);
                 if (CompleteLocked())
@@ -142,7 +141,7 @@ void CPracticeRun::OnMidiIn(const MidiInEvent& event) {
         m_aRecord.push_back(note);
         // Under the lock, so that a listener taken away is never called afterwards.
         if (m_pListener)
-            m_pListener->OnPracticeNote(note);
+            m_pListener->OnRunNote(note);
     }
     if (fnWake)
         fnWake();

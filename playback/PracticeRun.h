@@ -32,7 +32,7 @@ enum class PracticeMode : int32_t { Plain = 0, Wait = 1, PlayAlong = 2 };
 PracticeMode NextPracticeMode(PracticeMode mode);
 
 // One note-on of the learner during a run.
-struct PracticeNote {
+struct RunNote {
     uint8_t m_byKey = 0;
     int64_t m_nRunMs = 0; // on the run's clock
     // Wait mode: struck while the song held, the key is one the onset asks for (true) or not
@@ -42,10 +42,10 @@ struct PracticeNote {
 
 // Receives each recorded note of a run, on the input thread, under the run's lock. It must
 // only queue what it gets (the window posts an event).
-class IPracticeListener {
+class IRunListener {
 public:
-    virtual ~IPracticeListener() = default;
-    virtual void OnPracticeNote(const PracticeNote& note) = 0;
+    virtual ~IRunListener() = default;
+    virtual void OnRunNote(const RunNote& note) = 0;
 };
 
 class CPracticeRun : public IMidiInListener {
@@ -56,7 +56,7 @@ public:
     PracticeMode RunMode() const { return m_runMode.load(); }
     // Called when an awaited onset is complete (the sequencer wakes its timer).
     void SetWake(std::function<void()> fnWake);
-    void SetListener(IPracticeListener* pListener);
+    void SetListener(IRunListener* pListener);
 
     // A run starts in the chosen mode: the record, the clock and the gate start afresh. A
     // practised run (wait or play along) records the learner's notes.
@@ -84,7 +84,7 @@ public:
     void AddRunTime(int64_t nMs, int64_t nNowNs);
     int64_t RunMs() const;
     // The learner's note-ons of the run so far, in the order they came.
-    std::vector<PracticeNote> Record() const;
+    std::vector<RunNote> Record() const;
 
     // From the input device: note-ons open the gate and are recorded.
     void OnMidiIn(const MidiInEvent& event) override;
@@ -96,12 +96,12 @@ private:
     std::atomic<PracticeMode> m_mode{PracticeMode::Plain};
     std::atomic<PracticeMode> m_runMode{PracticeMode::Plain};
     std::function<void()> m_fnWake;
-    IPracticeListener* m_pListener = nullptr;
+    IRunListener* m_pListener = nullptr;
     bool m_bRecording = false;
     bool m_bHolding = false;
     std::vector<uint8_t> m_aAwaited;
     std::bitset<128> m_struck; // keys struck since the last onset passed
     int64_t m_nRunMs = 0;
     int64_t m_nStampNs = -1; // when m_nRunMs was last brought up to date; -1 external clock
-    std::vector<PracticeNote> m_aRecord;
+    std::vector<RunNote> m_aRecord;
 };

@@ -259,9 +259,11 @@ uint32_t CSequencerTrack::ScanOnset(uint32_t uPos, std::vector<uint8_t>& aKeys) 
             uLength = DataBytesFor(byStatus);
             if (uLength > uEnd - uNext)
                 break;
+            const int nKey = m_aEvents[uNext] + 12 * g_nOctaveShift.load(std::memory_order_relaxed);
             if (bPractisedKey && (byStatus & 0xF0) == 0x90 && m_aEvents[uNext + 1] != 0 &&
-                std::find(aKeys.begin(), aKeys.end(), m_aEvents[uNext]) == aKeys.end())
-                aKeys.push_back(m_aEvents[uNext]);
+                nKey >= 0 && nKey <= 127 &&
+                std::find(aKeys.begin(), aKeys.end(), nKey) == aKeys.end())
+                aKeys.push_back(static_cast<uint8_t>(nKey));
             bPractisedKey = false;
         }
         uPos = uNext + uLength;

@@ -64,8 +64,8 @@ public:
     bool ReadVarLen(uint32_t& uPos, uint32_t& uValue) const;
 
     // The keys that key-down records of practised hands strike in the events that fall on the
-    // same stream tick as the event at uPos (its note numbers as written, the keys the keyboard
-    // display lights). Returns the offset after the last of those events.
+    // same stream tick as the event at uPos (as they would sound: the song's octave shift
+    // applied, as the judging takes them). Returns the offset after the last of those events.
     uint32_t ScanOnset(uint32_t uPos, std::vector<uint8_t>& aKeys) const;
 
 private:

@@ -128,11 +128,11 @@ TEST(WaitMode, AWrongKeyOrAKeyHeldFromBeforeDoesNotAdvance) {
     rig.Run(500);
     ASSERT_FALSE(rig.Sounded().empty());
     EXPECT_EQ(rig.Sounded().front(), (std::pair<int, int64_t>{48, 1200}));
-    const std::vector<PracticeNote> aRecord = rig.seq.m_practice.Record();
+    const std::vector<RunNote> aRecord = rig.seq.m_practice.Record();
     ASSERT_EQ(aRecord.size(), 3u) << "the note struck before the run is not part of it";
     EXPECT_EQ(aRecord[1].m_byKey, 62);
-    EXPECT_EQ(aRecord[1].m_verdict, PracticeNote::Verdict::Wrong);
-    EXPECT_EQ(aRecord[2].m_verdict, PracticeNote::Verdict::Correct);
+    EXPECT_EQ(aRecord[1].m_verdict, RunNote::Verdict::Wrong);
+    EXPECT_EQ(aRecord[2].m_verdict, RunNote::Verdict::Correct);
 }
 
 TEST(WaitMode, AStrikeCountsForOneOnsetOnly) {
@@ -171,7 +171,7 @@ TEST(WaitMode, TheRunClockStandsStillWhileTheSongHolds) {
     rig.Key(900 + 960 + 400, 60); // the third beat, 400 ms after the song reached it
     ASSERT_EQ(rig.seq.Start(), 0);
     rig.Run(4000);
-    const std::vector<PracticeNote> aRecord = rig.seq.m_practice.Record();
+    const std::vector<RunNote> aRecord = rig.seq.m_practice.Record();
     ASSERT_EQ(aRecord.size(), 3u);
     // The song stood at its first onset (0 ms) and at its third beat (960 ms).
     EXPECT_LE(aRecord[0].m_nRunMs, 1);

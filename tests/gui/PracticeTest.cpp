@@ -95,7 +95,8 @@ TEST_F(PracticeTest, ShortcutsSlowTheSongAndSilenceAHandWhileItsKeysStillLight) 
     Press(Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(HandButton("rightHand"), "右手: 演奏");
     EXPECT_EQ(Status(),
-              QStringLiteral("テンポ %1 ・ 速度 60% ・ 右手 演奏 ・ 左手 ミュート").arg(nTempo));
+              QStringLiteral("テンポ %1 ・ 速度 60% ・ 右手 演奏 ・ 左手 ミュート ・ 通常演奏")
+                  .arg(nTempo));
 
     // The pitches each hand plays in the sample song.
     std::set<int> right;
