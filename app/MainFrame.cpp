@@ -39,9 +39,27 @@
 #include <QWindow>
 #include <algorithm>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A practice mode's name and the one character of its tool button.
+std::pair<QString, QString> PracticeModeTexts(PracticeMode mode) {
+    switch (mode) {
+    case PracticeMode::Wait:
+        return {Text(TextId::PracticeModeWait), Text(TextId::PracticeModeWaitButton)};
+    case PracticeMode::PlayAlong:
+        return {Text(TextId::PracticeModePlayAlong), Text(TextId::PracticeModePlayAlongButton)};
+    case PracticeMode::Plain:
+        break;
+    }
+    return {Text(TextId::PracticeModePlain), Text(TextId::PracticeModePlainButton)};
+}
+
+QString PracticeModeText(PracticeMode mode) {
+    return PracticeModeTexts(mode).first;
+}
 
 // Buttons of the five tool bars (0 = separator) and the bitmap strip of each.
 struct ToolBarLayout {
@@ -182,6 +200,7 @@ void CMainFrame::CreateMenus() {
         {cmd::ID_LEFT_HAND, TextId::MenuLeftHand, QKeySequence(Qt::CTRL | Qt::Key_2)},
         {cmd::ID_METRONOME, TextId::MenuMetronome, QKeySequence(Qt::CTRL | Qt::Key_M)},
         {cmd::ID_COUNT_IN, TextId::MenuCountIn, QKeySequence()},
+        {cmd::ID_PRACTICE_MODE, TextId::MenuPracticeMode, QKeySequence(Qt::CTRL | Qt::Key_P)},
     };
     for (const auto& c : practiceCommands) {
         QAction* action = CreateAction(c.id, Text(c.text));
@@ -191,9 +210,19 @@ void CMainFrame::CreateMenus() {
             action->setCheckable(true);
         }
         if (c.id == cmd::ID_MEASURE_LAST || c.id == cmd::ID_SPEED_DOWN ||
-            c.id == cmd::ID_LEFT_HAND) {
+            c.id == cmd::ID_LEFT_HAND || c.id == cmd::ID_COUNT_IN) {
             practice->addSeparator();
         }
+    }
+    // The modes themselves, one of them checked.
+    auto* modes = new QActionGroup(practice);
+    for (PracticeMode mode : {PracticeMode::Plain, PracticeMode::Wait, PracticeMode::PlayAlong}) {
+        QAction* choice = practice->addAction(PracticeModeText(mode));
+        choice->setObjectName(QStringLiteral("practiceMode%1").arg(static_cast<int>(mode)));
+        choice->setCheckable(true);
+        choice->setData(static_cast<int>(mode));
+        modes->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, mode] { SetPracticeMode(mode); });
     }
 
     QMenu* tools = bar->addMenu(Text(TextId::MenuTools));
@@ -356,9 +385,25 @@ bool CMainFrame::CreateToolBars() {
     connect(m_pMetronomeButton, &QToolButton::clicked, this,
             [this] { OnCommand(cmd::ID_METRONOME); });
     practiceBar->addWidget(m_pMetronomeButton);
-    // One character wide each, narrower than a tool button's usual minimum.
-    const int nCharButton = m_pMetronomeButton->fontMetrics().horizontalAdvance(QChar(0x62CD)) + 10;
-    for (QToolButton* button : {m_apHandButtons[0], m_apHandButtons[1], m_pMetronomeButton}) {
+    // The practice mode: the button shows the mode's first character and steps it; its context
+    // menu chooses one at once.
+    m_pModeButton = new QToolButton(practiceBar);
+    m_pModeButton->setObjectName(QStringLiteral("practiceMode"));
+    m_pModeButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_pModeButton, &QToolButton::clicked, this,
+            [this] { OnCommand(cmd::ID_PRACTICE_MODE); });
+    for (PracticeMode mode : {PracticeMode::Plain, PracticeMode::Wait, PracticeMode::PlayAlong}) {
+        auto* choice = new QAction(PracticeModeText(mode), m_pModeButton);
+        connect(choice, &QAction::triggered, this, [this, mode] { SetPracticeMode(mode); });
+        m_pModeButton->addAction(choice);
+    }
+    m_pModeButton->setContextMenuPolicy(Qt::ActionsContextMenu);
+    practiceBar->addWidget(m_pModeButton);
+    // One character wide each (with a narrow margin, so that all four fit at the frame's default
+    // width), narrower than a tool button's usual minimum.
+    const int nCharButton = m_pMetronomeButton->fontMetrics().horizontalAdvance(QChar(0x62CD)) + 6;
+    for (QToolButton* button :
+         {m_apHandButtons[0], m_apHandButtons[1], m_pMetronomeButton, m_pModeButton}) {
         button->setFixedWidth(nCharButton);
     }
     addToolBar(Qt::TopToolBarArea, practiceBar);
@@ -539,10 +584,25 @@ void CMainFrame::ShowPracticeState() {
     if (QAction* countIn = Action(cmd::ID_COUNT_IN)) {
         countIn->setChecked(pPlayer->IsCountInOn());
     }
+    const PracticeMode mode = pPlayer->GetPracticeMode();
+    m_pModeButton->setText(PracticeModeTexts(mode).second);
+    m_pModeButton->setToolTip(Text(TextId::PracticeModeFormat).arg(PracticeModeText(mode)));
+    for (QAction* choice : menuBar()->findChildren<QAction*>(
+             QStringLiteral("practiceMode%1").arg(static_cast<int>(mode)))) {
+        choice->setChecked(true);
+    }
     m_pPracticeStatus->setText(Text(TextId::PracticeStatusFormat)
                                    .arg(pPlayer->m_nTempo.load())
                                    .arg(nSpeed)
-                                   .arg(right, left));
+                                   .arg(right, left, PracticeModeText(mode)));
+}
+
+void CMainFrame::SetPracticeMode(PracticeMode mode) {
+    if (CSequencer* pPlayer = m_pDoc->m_pPlayer) {
+        pPlayer->SetPracticeMode(mode);
+        SavePracticeSettings(*pPlayer);
+    }
+    ShowPracticeState();
 }
 
 void CMainFrame::SetHandMode(int nHand, HandMode mode) {
@@ -610,6 +670,9 @@ bool CMainFrame::OnPracticeCommand(int nId) {
         pPlayer->SetCountIn(!pPlayer->IsCountInOn());
         SavePracticeSettings(*pPlayer);
         ShowPracticeState();
+        return true;
+    case cmd::ID_PRACTICE_MODE:
+        SetPracticeMode(NextPracticeMode(pPlayer->GetPracticeMode()));
         return true;
     default:
         return false;

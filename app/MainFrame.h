@@ -13,6 +13,7 @@
 #include <cstdint>
 
 enum class HandMode : int32_t;
+enum class PracticeMode : int32_t;
 
 class CMelvoraDoc;
 class CMelvoraView;
@@ -93,6 +94,8 @@ private:
     void SetPracticeSpeed(int nPercent);
     // A hand's mode from its button or its command: set at once, shown and remembered.
     void SetHandMode(int nHand, HandMode mode);
+    // Chooses the practice mode of the runs to come and remembers it.
+    void SetPracticeMode(PracticeMode mode);
     // The speed box, the hand buttons and the status-bar pane show the player's choices.
     void ShowPracticeState();
     // Asks for a measure number and shows that measure (in the keyboard display: plays from it).
@@ -108,6 +111,7 @@ private:
     QSpinBox* m_pSpeedBox = nullptr;
     std::array<QToolButton*, 2> m_apHandButtons{};
     QToolButton* m_pMetronomeButton = nullptr;
+    QToolButton* m_pModeButton = nullptr; // the practice mode, one character
     QLabel* m_pPracticeStatus = nullptr;
     CMelvoraView* m_pView = nullptr;
     QHash<int, QAction*> m_actions;

@@ -85,5 +85,7 @@ constexpr int ID_LEFT_HAND = 32948;
 // The metronome on or off, and the count-in before each run.
 constexpr int ID_METRONOME = 32949;
 constexpr int ID_COUNT_IN = 32950;
+// Steps the practice mode: plain play -> wait -> play along.
+constexpr int ID_PRACTICE_MODE = 32951;
 
 } // namespace cmd

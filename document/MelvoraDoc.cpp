@@ -11,6 +11,7 @@
 CMelvoraDoc::CMelvoraDoc()
     : m_pPlayer(new CSequencer), m_pMidiIn(std::make_unique<CMidiInDevice>()) {
     m_pMidiIn->SetEchoOutput(m_pPlayer->m_pMidiOut.get());
+    m_pMidiIn->SetRunListener(&m_pPlayer->m_practice);
     AppendMeasure(m_song);
     m_pCurMeasure = m_song.m_pFirstMeasure;
 }

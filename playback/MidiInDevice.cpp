@@ -64,6 +64,11 @@ void CMidiInDevice::SetListener(IMidiInListener* pListener) {
     m_pListener = pListener;
 }
 
+void CMidiInDevice::SetRunListener(IMidiInListener* pListener) {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_pRunListener = pListener;
+}
+
 void CMidiInDevice::SetEchoOutput(CMidiOutDevice* pOutput) {
     const std::lock_guard<std::mutex> lock(m_lock);
     m_pEchoOut = pOutput;
@@ -158,6 +163,8 @@ void CMidiInDevice::DeliverLocked(const MidiInEvent& event, bool bFromSource) {
             break;
         }
     }
+    if (m_pRunListener)
+        m_pRunListener->OnMidiIn(event);
     if (m_pListener)
         m_pListener->OnMidiIn(event);
 }

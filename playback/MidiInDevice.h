@@ -91,6 +91,9 @@ public:
     bool InputLost(std::string& strWhy) const;
 
     void SetListener(IMidiInListener* pListener);
+    // The practice run, told of every event before the listener (the song waiting for the
+    // learner goes on without a detour through the window).
+    void SetRunListener(IMidiInListener* pListener);
     // The output the echo goes through; null: no echo.
     void SetEchoOutput(CMidiOutDevice* pOutput);
     // Echo on (default) or off.
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<IMidiInBackend> m_pBackend;
     mutable std::mutex m_lock;
     IMidiInListener* m_pListener = nullptr;
+    IMidiInListener* m_pRunListener = nullptr;
     CMidiOutDevice* m_pEchoOut = nullptr;
     bool m_bEcho = true;
     std::function<int64_t()> m_fnClock;

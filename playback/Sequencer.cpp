@@ -35,6 +35,8 @@ int32_t SaturateToInt32(int64_t nValue) {
 
 CSequencer::CSequencer() : m_pMidiOut(std::make_unique<CMidiOutDevice>()) {
     m_pTracks.reserve(10);
+    // The learner's note that completes an awaited onset wakes the sleeping timer.
+    m_practice.SetWake([this] { WakeTimer(); });
 }
 
 CSequencer::~CSequencer() {
@@ -100,6 +102,10 @@ int CSequencer::Start() {
 
     m_nAccumulator = 0;
     m_nActiveTracks = 0;
+    if (InTick())
+        m_practice.ContinueRun(); // a range round
+    else
+        m_practice.BeginRun();
     for (size_t i = 0; i < m_pTracks.size(); ++i)
         m_nActiveTracks += m_pTracks[i]->Arm() ? 1 : 0;
     if (m_nActiveTracks <= 0)
@@ -142,8 +148,13 @@ void CSequencer::Stop() {
         m_uTimerId = 0;
     }
     m_nCountInBeat = -1;
+    m_practice.EndRun();
     if (m_pMidiOut)
         m_pMidiOut->Reset();
+}
+
+bool CSequencer::WaitsForLearner() const {
+    return m_practice.RunMode() == PracticeMode::Wait && m_uPractisedHands.load() != 0;
 }
 
 void CSequencer::TimerThreadMain(int64_t nStartNs) {
@@ -159,17 +170,29 @@ void CSequencer::TimerThreadMain(int64_t nStartNs) {
     // when the last tick run was due.
     int64_t nLastDueNs = nStartNs;
     for (;;) {
+        // While the song holds for the learner nothing falls due: the thread sleeps until the
+        // note that completes the onset (or a command) wakes it.
+        const bool bHeld = WaitsForLearner() && m_practice.IsHolding();
         const int64_t nDeadline = nLastDueNs + PeriodsUntilDue() * nPeriodNs;
         {
             std::unique_lock<std::mutex> lock(m_wakeLock);
-            m_wakeCv.wait_until(
-                lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nDeadline)),
-                [this] { return m_bWake || m_bQuitTimer.load(); });
+            const auto done = [this] { return m_bWake || m_bQuitTimer.load(); };
+            if (bHeld)
+                m_wakeCv.wait(lock, done);
+            else
+                m_wakeCv.wait_until(
+                    lock,
+                    std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nDeadline)),
+                    done);
             m_bWake = false;
         }
         ++m_nWakeCount;
         if (m_bQuitTimer.load())
             return;
+        if (bHeld) {
+            // The song goes on from the moment it was let go, not from where it stopped.
+            nLastDueNs = MonotonicNs() - nPeriodNs;
+        }
         const int64_t nDue = (MonotonicNs() - nLastDueNs) / nPeriodNs;
         if (nDue <= 0)
             continue; // woken by a command before the next tick: look again
@@ -285,6 +308,7 @@ bool CSequencer::OnTimerTick(int nPeriods) {
         bCountInEnded = nTrackTicks >= 0;
         nLastTicks = std::min(nLastTicks, nTrackTicks);
     }
+    const bool bHeldBefore = m_practice.IsHolding();
     if (nTrackTicks >= 1 || bCountInEnded) {
         const uint32_t uRunBefore = m_uNextTimerId;
         for (size_t i = 0; i < m_pTracks.size(); ++i) {
@@ -296,6 +320,11 @@ bool CSequencer::OnTimerTick(int nPeriods) {
             m_pTracks[i]->Advance(SaturateToInt32(bTurned ? nLastTicks : nTrackTicks));
         }
     }
+    // The run's clock goes on while the song plays (a step on which it comes to an onset to
+    // hold at, or leaves one, counts whole) and stands still while it holds or counts in.
+    if (!InCountIn() && !(bHeldBefore && m_practice.IsHolding()))
+        m_practice.AddRunTime(int64_t{m_nTimerPeriod} * std::max(1, nPeriods),
+                              m_bExternalClock ? -1 : MonotonicNs());
     return true;
 }
 
@@ -362,11 +391,20 @@ void CSequencer::SetHandMode(int nHand, HandMode mode) {
         return;
     m_aHandModes[static_cast<size_t>(nHand)] = mode;
     uint32_t uMask = 0;
+    uint32_t uPractised = 0;
     for (int i = 0; i < 2; ++i) {
         if (m_aHandModes[static_cast<size_t>(i)] != HandMode::Play)
             uMask |= 1u << i;
+        if (m_aHandModes[static_cast<size_t>(i)] == HandMode::Practise)
+            uPractised |= 1u << i;
     }
     m_uSilentHands = uMask;
+    m_uPractisedHands = uPractised;
+    if (!WaitsForLearner()) {
+        // No hand left to wait for: a song holding for one goes on.
+        m_practice.ReleaseHold();
+        WakeTimer();
+    }
 }
 
 HandMode CSequencer::GetHandMode(int nHand) const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "playback/MidiOutDevice.h"
+#include "playback/PracticeRun.h"
 #include "playback/SequencerTrack.h"
 
 #include <algorithm>
@@ -87,6 +88,9 @@ public:
     int32_t m_nRangeFirst = 1;            // first measure of the play range
     int32_t m_nRangeLast = 1;             // last measure of the play range
     std::atomic<int32_t> m_bRangeMode{0}; // non-zero while a range repeats
+    // The practice run: its mode, the wait gate, its clock and the learner's notes. Every Start
+    // from outside a tick begins a run; a range round continues it.
+    CPracticeRun m_practice;
 
     // 0 started, 1 already running, 2 nothing to play, 3 no timer.
     int Start();
@@ -117,6 +121,16 @@ public:
     // A hand the program does not sound (the tracks ask for every note they strike).
     bool IsHandSilent(int nHand) const {
         return nHand >= 0 && nHand < 2 && (m_uSilentHands.load() & (1u << nHand)) != 0;
+    }
+    // The practice mode of the runs started from now on (plain play, wait, play along).
+    void SetPracticeMode(PracticeMode mode) { m_practice.SetMode(mode); }
+    PracticeMode GetPracticeMode() const { return m_practice.Mode(); }
+    // A run in wait mode with a practised hand: the song holds at every onset of a practised hand
+    // until the learner has played it.
+    bool WaitsForLearner() const;
+    // A hand the learner practises (the tracks ask for every key-down in wait mode).
+    bool IsHandPractised(int nHand) const {
+        return nHand >= 0 && nHand < 2 && (m_uPractisedHands.load() & (1u << nHand)) != 0;
     }
     static constexpr int32_t kMinSpeed = 25;
     static constexpr int32_t kMaxSpeed = 150;
@@ -203,6 +217,7 @@ private:
     std::condition_variable m_wakeCv;      // the timer thread sleeps on it until its deadline
     bool m_bWake = false;                  // a command asks the sleeping thread to look again
     std::atomic<int64_t> m_nWakeCount{0};
-    std::atomic<uint32_t> m_uSilentHands{0}; // bit 0 the right hand, bit 1 the left
+    std::atomic<uint32_t> m_uSilentHands{0};    // bit 0 the right hand, bit 1 the left
+    std::atomic<uint32_t> m_uPractisedHands{0}; // the same bits, for the practised hands
     std::array<HandMode, 2> m_aHandModes{HandMode::Play, HandMode::Play};
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,10 @@ void CSequencerTrack::ResetPlayState(uint32_t uCursor) {
     m_bFinished = false;
     m_byRunningStatus = 0;
     m_nRecordHand = -1;
+    m_uOnsetPos = 0;
+    m_uOnsetEnd = 0;
+    m_bOnsetPassed = true;
+    m_bHeld = false;
     // Position 0 with value 0 is a valid cache entry: a track read from offset 0 treats its
     // first delta as 0 when deciding whether the first event is due.
     m_uDeltaCachePos = 0;
@@ -147,6 +152,14 @@ void CSequencerTrack::Advance(int nTicks) {
         }
         if (m_nElapsed < m_nDeltaCache)
             return; // not due yet
+        if (!PassOnset()) {
+            // The song's clock holds at the onset: its event is due, no more.
+            m_nElapsed = DeltaAtCursor();
+            m_bHeld = true;
+            return;
+        }
+        if (std::exchange(m_bHeld, false))
+            m_nElapsed = DeltaAtCursor(); // it goes on from the tick it was let go
 
         uint32_t uDelta = 0;
         if (!ReadVarLen(m_uCursor, uDelta)) {
@@ -192,6 +205,70 @@ void CSequencerTrack::Advance(int nTicks) {
                 m_pOwner->TrackFinished();
         }
     }
+}
+
+int32_t CSequencerTrack::DeltaAtCursor() const {
+    // The delta itself, not the cache, which takes the first delta of a stream as 0.
+    uint32_t uPos = m_uCursor;
+    uint32_t uDelta = 0;
+    return ReadVarLen(uPos, uDelta) ? SaturateToInt32(uDelta) : m_nElapsed;
+}
+
+bool CSequencerTrack::PassOnset() {
+    if (!m_pOwner || !m_pOwner->WaitsForLearner())
+        return true;
+    if (m_uCursor < m_uOnsetPos || m_uCursor >= m_uOnsetEnd) {
+        // The first event of a new stream tick: what does it ask of the learner?
+        m_aOnsetKeys.clear();
+        m_uOnsetPos = m_uCursor;
+        m_uOnsetEnd = ScanOnset(m_uCursor, m_aOnsetKeys);
+        m_bOnsetPassed = m_aOnsetKeys.empty();
+    }
+    if (!m_bOnsetPassed)
+        m_bOnsetPassed = m_pOwner->m_practice.MayPlayOnset(m_aOnsetKeys);
+    return m_bOnsetPassed;
+}
+
+uint32_t CSequencerTrack::ScanOnset(uint32_t uPos, std::vector<uint8_t>& aKeys) const {
+    const uint32_t uEnd = StreamEnd();
+    uint8_t byStatus = m_byRunningStatus;
+    bool bPractisedKey = false; // the key record just read is a practised hand's key-down
+    for (bool bFirst = true; uPos < uEnd; bFirst = false) {
+        uint32_t uNext = uPos;
+        uint32_t uDelta = 0;
+        if (!ReadVarLen(uNext, uDelta) || uNext >= uEnd || (!bFirst && uDelta != 0))
+            break;
+        const uint8_t byFirst = m_aEvents[uNext];
+        uint32_t uLength = 0;
+        if (byFirst == 0xFF) {
+            uNext += 2;
+            if (uNext > uEnd || !ReadVarLen(uNext, uLength) || uLength > uEnd - uNext)
+                break;
+        } else if (byFirst == 0xF0) {
+            ++uNext;
+            if (!ReadVarLen(uNext, uLength) || uLength > uEnd - uNext)
+                break;
+            // Key display record: tag, black, down, key index, hand, finger.
+            bPractisedKey = uLength >= 5 && m_aEvents[uNext] == 0xFD && m_aEvents[uNext + 2] != 0 &&
+                            m_pOwner && m_pOwner->IsHandPractised(m_aEvents[uNext + 4]);
+        } else {
+            if (byFirst >= 0x80) {
+                byStatus = byFirst;
+                ++uNext;
+            }
+            uLength = DataBytesFor(byStatus);
+            if (uLength > uEnd - uNext)
+                break;
+            const int nKey = m_aEvents[uNext] + 12 * g_nOctaveShift.load(std::memory_order_relaxed);
+            if (bPractisedKey && (byStatus & 0xF0) == 0x90 && m_aEvents[uNext + 1] != 0 &&
+                nKey >= 0 && nKey <= 127 &&
+                std::find(aKeys.begin(), aKeys.end(), nKey) == aKeys.end())
+                aKeys.push_back(static_cast<uint8_t>(nKey));
+            bPractisedKey = false;
+        }
+        uPos = uNext + uLength;
+    }
+    return uPos;
 }
 
 void CSequencerTrack::StartAtMarker() {

@@ -26,6 +26,13 @@ public:
     uint32_t m_uRangeEndPos = 0;             // offset at which the play range ends
     bool m_bFinished = false;                // the end of the track has been played
     int m_nRecordHand = -1; // hand of the key record just played, for the note that follows it
+    // Wait mode: the events from m_uOnsetPos up to m_uOnsetEnd fall on one stream tick (the
+    // onset); m_bOnsetPassed once the learner has played its practised keys (or it has none).
+    uint32_t m_uOnsetPos = 0;
+    uint32_t m_uOnsetEnd = 0;
+    bool m_bOnsetPassed = true;
+    bool m_bHeld = false;              // the song holds at that onset
+    std::vector<uint8_t> m_aOnsetKeys; // the practised keys of that onset
 
     void Rewind();
     void RewindToRange();
@@ -56,7 +63,17 @@ public:
     // leaves the value undefined) when the quantity runs past the end of the stream.
     bool ReadVarLen(uint32_t& uPos, uint32_t& uValue) const;
 
+    // The keys that key-down records of practised hands strike in the events that fall on the
+    // same stream tick as the event at uPos (as they would sound: the song's octave shift
+    // applied, as the judging takes them). Returns the offset after the last of those events.
+    uint32_t ScanOnset(uint32_t uPos, std::vector<uint8_t>& aKeys) const;
+
 private:
+    // Wait mode: true when the event at the cursor may play now; false while the song holds
+    // for the learner at its onset.
+    bool PassOnset();
+    // The delta time before the event at the cursor.
+    int32_t DeltaAtCursor() const;
     // Size of the readable stream: m_uLength, but never past the bytes actually held.
     uint32_t StreamEnd() const;
     void ResetPlayState(uint32_t uCursor);

@@ -12,6 +12,29 @@ const QString kKeyLeftHand = QStringLiteral("practice/left_hand");
 const QString kKeyMetronome = QStringLiteral("practice/metronome");
 const QString kKeyClickVolume = QStringLiteral("practice/metronome_volume");
 const QString kKeyCountIn = QStringLiteral("practice/count_in");
+const QString kKeyMode = QStringLiteral("practice/mode");
+
+const char* PracticeModeName(PracticeMode mode) {
+    switch (mode) {
+    case PracticeMode::Wait:
+        return "wait";
+    case PracticeMode::PlayAlong:
+        return "play_along";
+    case PracticeMode::Plain:
+        break;
+    }
+    return "plain";
+}
+
+PracticeMode PracticeModeFromName(const QString& name) {
+    if (name == QLatin1String("wait")) {
+        return PracticeMode::Wait;
+    }
+    if (name == QLatin1String("play_along")) {
+        return PracticeMode::PlayAlong;
+    }
+    return PracticeMode::Plain;
+}
 
 const char* HandModeName(HandMode mode) {
     switch (mode) {
@@ -48,6 +71,7 @@ void LoadPracticeSettings(CSequencer& player) {
     const int nVolume = settings.value(kKeyClickVolume).toInt(&bOk);
     player.SetClickVolume(bOk ? nVolume : 80); // held to 0-100 %
     player.SetCountIn(settings.value(kKeyCountIn, false).toBool());
+    player.SetPracticeMode(PracticeModeFromName(settings.value(kKeyMode).toString()));
 }
 
 void SavePracticeSettings(const CSequencer& player) {
@@ -58,5 +82,6 @@ void SavePracticeSettings(const CSequencer& player) {
     settings.setValue(kKeyMetronome, player.IsMetronomeOn());
     settings.setValue(kKeyClickVolume, player.GetClickVolume());
     settings.setValue(kKeyCountIn, player.IsCountInOn());
+    settings.setValue(kKeyMode, QLatin1String(PracticeModeName(player.GetPracticeMode())));
     settings.sync();
 }

@@ -503,7 +503,7 @@ constexpr TextEntry kTexts[] = {
     {TextId::PracticeSpeedLabel, "速度"},
     {TextId::PracticeRightHandFormat, "右手: %1"},
     {TextId::PracticeLeftHandFormat, "左手: %1"},
-    {TextId::PracticeStatusFormat, "テンポ %1 ・ 速度 %2% ・ 右手 %3 ・ 左手 %4"},
+    {TextId::PracticeStatusFormat, "テンポ %1 ・ 速度 %2% ・ 右手 %3 ・ 左手 %4 ・ %5"},
     {TextId::MenuEdit, "編集(&E)"},
     {TextId::MenuEditUndo, "元に戻す(&U)\tCtrl+Z"},
     {TextId::MenuEditRedo, "やり直し(&R)\tCtrl+Y"},
@@ -587,6 +587,14 @@ constexpr TextEntry kTexts[] = {
     {TextId::PracticeMetronomeButton, "拍"},
     {TextId::PracticeRightHandButton, "右"},
     {TextId::PracticeLeftHandButton, "左"},
+    {TextId::MenuPracticeMode, "練習モードの切り替え"},
+    {TextId::PracticeModePlain, "通常演奏"},
+    {TextId::PracticeModeWait, "弾くまで待つ"},
+    {TextId::PracticeModePlayAlong, "一緒に弾く"},
+    {TextId::PracticeModePlainButton, "普"},
+    {TextId::PracticeModeWaitButton, "待"},
+    {TextId::PracticeModePlayAlongButton, "合"},
+    {TextId::PracticeModeFormat, "練習モード: %1"},
 };
 
 constexpr size_t kTextCount = static_cast<size_t>(TextId::Count_);

@@ -489,6 +489,15 @@ enum class TextId {
     PracticeMetronomeButton,
     PracticeRightHandButton,
     PracticeLeftHandButton,
+    // Practice -> mode (plain play, wait, play along)
+    MenuPracticeMode,
+    PracticeModePlain,
+    PracticeModeWait,
+    PracticeModePlayAlong,
+    PracticeModePlainButton,
+    PracticeModeWaitButton,
+    PracticeModePlayAlongButton,
+    PracticeModeFormat,
     Count_
 };
 

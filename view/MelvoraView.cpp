@@ -48,6 +48,12 @@ void CMelvoraView::CInputNotifier::OnMidiIn(const MidiInEvent& event) {
     QCoreApplication::postEvent(m_pView, pEvent);
 }
 
+void CMelvoraView::CRunNotifier::OnRunNote(const RunNote& note) {
+    auto* pEvent = new CRunNoteEvent(note);
+    HandOver(pEvent);
+    QCoreApplication::postEvent(m_pView, pEvent);
+}
+
 // ---- the view -------------------------------------------------------------------------------
 
 CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pParent)
@@ -67,6 +73,9 @@ CMelvoraView::~CMelvoraView() {
     if (m_bCreated) {
         // No notification may reach a view that is gone.
         m_pDoc->m_pMidiIn->SetListener(nullptr);
+        if (m_pDoc->m_pPlayer) {
+            m_pDoc->m_pPlayer->m_practice.SetListener(nullptr);
+        }
         if (m_pDoc->m_pPlayer) {
             m_pDoc->m_pPlayer->Stop();
             m_pDoc->m_pPlayer->m_pView = nullptr;
@@ -111,6 +120,7 @@ bool CMelvoraView::Create() {
     PrepareTexts();
     m_bCreated = true;
     m_pDoc->m_pMidiIn->SetListener(&m_inputNotifier);
+    m_pDoc->m_pPlayer->m_practice.SetListener(&m_runNotifier);
     OpenChosenInput();
     m_inputWatch.start();
     return true;
@@ -360,6 +370,10 @@ bool CMelvoraView::event(QEvent* e) {
     }
     if (e->type() == kMidiInEvent) {
         OnMidiIn(static_cast<CMidiInEvent*>(e)->m_event);
+        return true;
+    }
+    if (e->type() == kRunNoteEvent) {
+        ShowLiveJudgement(static_cast<CRunNoteEvent*>(e)->m_note);
         return true;
     }
     return QWidget::event(e);

@@ -31,6 +31,8 @@ inline constexpr QEvent::Type kSeqEndEvent = static_cast<QEvent::Type>(QEvent::U
 inline constexpr QEvent::Type kOutputOpenedEvent = static_cast<QEvent::Type>(QEvent::User + 4);
 // Event type of a note the learner played (CMidiInEvent).
 inline constexpr QEvent::Type kMidiInEvent = static_cast<QEvent::Type>(QEvent::User + 5);
+// Event type of a note of a practice run with its live judgement (CRunNoteEvent).
+inline constexpr QEvent::Type kRunNoteEvent = static_cast<QEvent::Type>(QEvent::User + 6);
 
 // A posted notification: the measure number, or the five bytes of a key display record.
 class CSeqEvent : public QEvent {
@@ -46,6 +48,13 @@ class CMidiInEvent : public QEvent {
 public:
     explicit CMidiInEvent(const MidiInEvent& event) : QEvent(kMidiInEvent), m_event(event) {}
     MidiInEvent m_event;
+};
+
+// A posted note of a practice run, by value.
+class CRunNoteEvent : public QEvent {
+public:
+    explicit CRunNoteEvent(const RunNote& note) : QEvent(kRunNoteEvent), m_note(note) {}
+    RunNote m_note;
 };
 
 class CMelvoraView : public QWidget {
@@ -104,6 +113,11 @@ public:
     // A note of the learner (input, computer keyboard or mouse): its mark on the keyboard
     // display, a dot in the hand's colour when the song plays that key now, red otherwise.
     void OnMidiIn(const MidiInEvent& event);
+    // Each note of a practice run with its live judgement (in wait mode: correct, or wrong while
+    // the song waits), on the UI thread in the order played: where the keyboard display flashes
+    // the key right or wrong. Keeps the run's latest judgement.
+    void ShowLiveJudgement(const RunNote& note);
+    const RunNote& LastLiveJudgement() const { return m_lastJudgement; }
     // Opens the input the program's options choose (after the output), telling the user when it
     // cannot be opened; the input is then none.
     void OpenChosenInput();
@@ -247,6 +261,17 @@ private:
     IViewFrame* m_pFrame;
     CNotifier m_notifier{this};
     CInputNotifier m_inputNotifier{this};
+    // Posts the notes of a practice run (from the input's thread) to this view.
+    class CRunNotifier : public IRunListener {
+    public:
+        explicit CRunNotifier(CMelvoraView* pView) : m_pView(pView) {}
+        void OnRunNote(const RunNote& note) override;
+
+    private:
+        CMelvoraView* m_pView;
+    };
+    CRunNotifier m_runNotifier{this};
+    RunNote m_lastJudgement;
     QTimer m_inputWatch; // asks the input port whether it is still there
     // The song's lit key by MIDI key: its hand (0/1), or -1 when the song does not light it.
     std::array<int8_t, 128> m_anSongHand{};
