@@ -3,7 +3,9 @@
 #include "playback/Sequencer.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -48,6 +50,13 @@ bool CSequencerTrack::ReadVarLen(uint32_t& uPos, uint32_t& uValue) const {
 void CSequencerTrack::ResetPlayState(uint32_t uCursor) {
     m_uCursor = uCursor;
     m_nElapsed = 0;
+    // A run starts at the beginning or at a measure marker, whose time the table holds.
+    m_nStreamTime = 0;
+    const auto it = std::lower_bound(m_aMeasureOffsets.begin(), m_aMeasureOffsets.end(), uCursor);
+    if (uCursor != 0 && it != m_aMeasureOffsets.end() && *it == uCursor &&
+        m_aMeasureTimes.size() == m_aMeasureOffsets.size()) {
+        m_nStreamTime = m_aMeasureTimes[static_cast<size_t>(it - m_aMeasureOffsets.begin())];
+    }
     m_bFinished = false;
     m_byRunningStatus = 0;
     m_nRecordHand = -1;
@@ -155,6 +164,7 @@ void CSequencerTrack::Advance(int nTicks) {
         }
         m_nElapsed =
             SaturateToInt32(static_cast<int64_t>(m_nElapsed) - static_cast<int32_t>(uDelta));
+        m_nStreamTime += uDelta;
 
         if (m_pOwner && m_pOwner->m_bRangeMode.load() != 0 && m_uCursor >= m_uRangeEndPos) {
             // The range has been played through: stop every note and play it again.
@@ -334,13 +344,17 @@ void CSequencerTrack::BuildMeasureTable() {
     m_aMeasureOffsets.clear();
     m_aMeasureOffsets.reserve(1024);
     m_aMarkerMeasures.clear();
+    m_aMeasureTimes.clear();
     const uint32_t uEnd = StreamEnd();
     uint8_t byLastStatus = 0;
     uint32_t uPos = 0;
+    int64_t nTime = 0; // stream ticks before the delta at uPos
     while (uPos < uEnd) {
+        const int64_t nTimeBefore = nTime;
         uint32_t uDelta = 0;
         if (!ReadVarLen(uPos, uDelta) || uPos >= uEnd)
             break;
+        nTime += uDelta;
         const uint8_t byFirst = m_aEvents[uPos];
         if (byFirst == 0xFF) {
             if (uEnd - uPos < 2)
@@ -356,6 +370,7 @@ void CSequencerTrack::BuildMeasureTable() {
                 // The offset of the marker's delta time when delta and length are one byte
                 // each, as they are in a compiled stream.
                 m_aMeasureOffsets.push_back(uPos - (uLength + 4));
+                m_aMeasureTimes.push_back(nTimeBefore);
                 // The measure number: the quantity after the tag.
                 uint32_t uValuePos = uPos - uLength + 1;
                 uint32_t uMeasure = 0;
@@ -381,8 +396,63 @@ void CSequencerTrack::BuildMeasureTable() {
         }
     }
     m_nMarkerCount = static_cast<int32_t>(m_aMeasureOffsets.size());
-    if (m_aMeasureOffsets.empty())
+    if (m_aMeasureOffsets.empty()) {
         m_aMeasureOffsets.assign(2, 0);
+        m_aMeasureTimes.assign(2, 0);
+    }
     m_aMeasureOffsets.shrink_to_fit();
+    m_aMeasureTimes.shrink_to_fit();
     m_aMarkerMeasures.shrink_to_fit();
+}
+
+std::vector<StreamNote> CSequencerTrack::ListNotes() const {
+    std::vector<StreamNote> notes;
+    // Notes still held, by key and hand: the first struck is the first released.
+    std::map<int, std::deque<size_t>> open;
+    const uint32_t uEnd = StreamEnd();
+    uint8_t byLastStatus = 0;
+    uint32_t uPos = 0;
+    int64_t nTime = 0;
+    while (uPos < uEnd) {
+        uint32_t uDelta = 0;
+        if (!ReadVarLen(uPos, uDelta) || uPos >= uEnd)
+            break;
+        nTime += uDelta;
+        const uint8_t byFirst = m_aEvents[uPos];
+        if (byFirst == 0xFF || byFirst == 0xF0) {
+            uPos += byFirst == 0xFF ? 2 : 1;
+            uint32_t uLength = 0;
+            if (uPos > uEnd || !ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
+                break;
+            if (byFirst == 0xF0 && uLength >= 6 && m_aEvents[uPos] == 0xFD) {
+                const uint8_t* r = m_aEvents.data() + uPos + 1; // black, down, index, hand, finger
+                if (r[3] <= 1 && r[4] <= 5 && r[2] < (r[0] ? 36 : 52)) {
+                    const int nKey = (r[0] ? 1000 : 0) + r[2] * 2 + r[3];
+                    if (r[1] == 1) {
+                        open[nKey].push_back(notes.size());
+                        notes.push_back({nTime, nTime, r[0], r[2], r[3], r[4]});
+                    } else if (auto it = open.find(nKey); it != open.end() && !it->second.empty()) {
+                        notes[it->second.front()].nEnd = nTime;
+                        it->second.pop_front();
+                    }
+                }
+            }
+            uPos += uLength;
+        } else {
+            if (byFirst >= 0x80) {
+                byLastStatus = byFirst;
+                ++uPos;
+            }
+            const uint32_t uData = DataBytesFor(byLastStatus);
+            if (uData > uEnd - uPos)
+                break;
+            uPos += uData;
+        }
+    }
+    for (const auto& [nKey, held] : open) {
+        for (size_t i : held)
+            notes[i].nEnd = nTime;
+    }
+    // Records come in stream order, so the starts are already in order.
+    return notes;
 }
