@@ -275,6 +275,44 @@ QRect CKeyboardDisplay::DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) 
     return rect;
 }
 
+QPoint CKeyboardDisplay::DigitGlyph(int h, int f) {
+    return h >= 0 && h <= 1 && f >= 1 && f <= 5 ? kDigit[h][f - 1] : QPoint();
+}
+
+QRect CKeyboardDisplay::KeyRect(int nPitch) const {
+    bool bBlack = false;
+    int nIndex = 0;
+    if (!DisplayKey(nPitch, bBlack, nIndex)) {
+        return {};
+    }
+    const int s = g_nKeyboardScale;
+    const QRect key = bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)], 1, 8, 64)
+                             : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)], 66, 14, 33);
+    return {g_nKeyboardLeft + s * key.x(), g_nKeyboardTop + s * key.y(), s * key.width(),
+            s * key.height()};
+}
+
+QRect CKeyboardDisplay::DrawAwaitedMark(QPainter& dc, int nPitch, int nHand, int nFinger) const {
+    const QRect rect = KeyRect(nPitch);
+    if (rect.isEmpty() || nHand < 0 || nHand > 1 || g_dcKeyboard.isNull()) {
+        return {};
+    }
+    const int s = g_nKeyboardScale;
+    const QColor colour = g_dcKeyboard.pixelColor(158 * s, (nHand == 0 ? 5 : 38) * s);
+    const int nEdge = 2 * s;
+    dc.fillRect(QRect(rect.left(), rect.top(), rect.width(), nEdge), colour);
+    dc.fillRect(QRect(rect.left(), rect.bottom() + 1 - nEdge, rect.width(), nEdge), colour);
+    dc.fillRect(QRect(rect.left(), rect.top(), nEdge, rect.height()), colour);
+    dc.fillRect(QRect(rect.right() + 1 - nEdge, rect.top(), nEdge, rect.height()), colour);
+    if (nFinger >= 1 && nFinger <= 5) {
+        // Where a lit key shows its digit (see ShowKey).
+        const bool bBlack = rect.height() > 33 * s;
+        const QPoint at = rect.topLeft() + (bBlack ? QPoint(0, 40 * s) : QPoint(3 * s, 10 * s));
+        dc.drawImage(at, g_dcKeyboard, QRect(DigitGlyph(nHand, nFinger) * s, kDigitSize * s));
+    }
+    return rect;
+}
+
 void CKeyboardDisplay::LoadKeyboardBitmap(int nScale) {
     if (nScale != 1 && nScale != 2) {
         return;
