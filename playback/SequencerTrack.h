@@ -76,6 +76,18 @@ public:
     bool ReadVarLen(uint32_t& uPos, uint32_t& uValue) const;
 
 private:
+    // A meta or system-exclusive event of the stream, as WalkEvents finds it.
+    struct StreamEvent {
+        int64_t nTimeBefore = 0; // stream ticks before its delta time
+        int64_t nTime = 0;       // stream ticks at the event
+        uint8_t byFirst = 0;     // 0xFF meta, 0xF0 system exclusive
+        uint8_t byType = 0;      // the meta event's type
+        uint32_t uPayload = 0;   // offset of its data
+        uint32_t uLength = 0;    // bytes of its data
+    };
+    // Reads the stream from its start to its end (or to the first damaged event) and calls
+    // onEvent for every meta and system-exclusive event; channel messages are stepped over.
+    template <class F> void WalkEvents(F&& onEvent) const;
     // Size of the readable stream: m_uLength, but never past the bytes actually held.
     uint32_t StreamEnd() const;
     void ResetPlayState(uint32_t uCursor);

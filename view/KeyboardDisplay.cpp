@@ -60,8 +60,7 @@ int KeyX(int nKind, int nIndex) {
 
 QRect CKeyboardDisplay::Copy(QPainter& dc, const QRect& src, int dx, int dy) const {
     const int s = g_nKeyboardScale;
-    const QRect target(g_nKeyboardLeft + s * dx, g_nKeyboardTop + s * dy, s * src.width(),
-                       s * src.height());
+    const QRect target = ToClient(QRect(QPoint(dx, dy), src.size()));
     dc.drawImage(target.topLeft(), g_dcKeyboard,
                  QRect(s * src.x(), s * src.y(), s * src.width(), s * src.height()));
     return target;
@@ -242,18 +241,20 @@ int CKeyboardDisplay::KeyAtPoint(const QPoint& pt) const {
     return x >= s && i < kWhiteKeys ? KeyPitch(0, static_cast<uint8_t>(i)) : -1;
 }
 
+QRect CKeyboardDisplay::ToClient(const QRect& r) const {
+    const int s = g_nKeyboardScale;
+    return {g_nKeyboardLeft + s * r.x(), g_nKeyboardTop + s * r.y(), s * r.width(), s * r.height()};
+}
+
 QRect CKeyboardDisplay::PlayedMarkRect(int nPitch) const {
     bool bBlack = false;
     int nIndex = 0;
     if (!DisplayKey(nPitch, bBlack, nIndex)) {
         return {};
     }
-    const int s = g_nKeyboardScale;
     // White keys: a dot of 9 below the finger digit; black keys: a dot of 6 near the key's end.
-    const QRect mark = bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)] + 1, 57, 6, 6)
-                              : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)] + 3, 90, 9, 9);
-    return {g_nKeyboardLeft + s * mark.x(), g_nKeyboardTop + s * mark.y(), s * mark.width(),
-            s * mark.height()};
+    return ToClient(bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)] + 1, 57, 6, 6)
+                           : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)] + 3, 90, 9, 9));
 }
 
 QRect CKeyboardDisplay::DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) const {
@@ -285,11 +286,8 @@ QRect CKeyboardDisplay::KeyRect(int nPitch) const {
     if (!DisplayKey(nPitch, bBlack, nIndex)) {
         return {};
     }
-    const int s = g_nKeyboardScale;
-    const QRect key = bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)], 1, 8, 64)
-                             : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)], 66, 14, 33);
-    return {g_nKeyboardLeft + s * key.x(), g_nKeyboardTop + s * key.y(), s * key.width(),
-            s * key.height()};
+    return ToClient(bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)], 1, 8, 64)
+                           : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)], 66, 14, 33));
 }
 
 QRect CKeyboardDisplay::DrawAwaitedMark(QPainter& dc, int nPitch, int nHand, int nFinger) const {

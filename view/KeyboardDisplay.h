@@ -116,6 +116,9 @@ struct CKeyboardDisplay {
     void ReleaseKeyboardBitmap();
 
 private:
+    // A rectangle in keyboard coordinates (scale-1 units from the keyboard origin) in the client
+    // area.
+    QRect ToClient(const QRect& r) const;
     // Plain copy of a source rectangle of the keyboard picture to a point relative to the
     // keyboard origin, both in scale-1 units. Returns the client rectangle written.
     QRect Copy(QPainter& dc, const QRect& src, int dx, int dy) const;
