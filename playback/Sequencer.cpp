@@ -101,6 +101,7 @@ int CSequencer::Start() {
         StopTimerThread(); // a timer thread that stopped itself may still be leaving
 
     m_nAccumulator = 0;
+    m_nLastTickNs = MonotonicNs();
     m_nActiveTracks = 0;
     if (InTick())
         m_practice.ContinueRun(); // a range round
@@ -300,6 +301,7 @@ bool CSequencer::OnTimerTick(int nPeriods) {
     const int64_t nPerPeriod = (nAccumulator - int64_t{m_nAccumulator}) / std::max(1, nPeriods);
     int64_t nLastTicks = nTicks - (nAccumulator - nPerPeriod) / nQuarter;
     m_nAccumulator = static_cast<int32_t>(nAccumulator % nQuarter);
+    m_nLastTickNs = MonotonicNs();
     int64_t nTrackTicks = nTicks;
     bool bCountInEnded = false;
     if (nTicks >= 1 && InCountIn()) {
@@ -494,6 +496,7 @@ void CSequencer::DeleteTracks() {
     if (!InTick() && IsRunning())
         Stop();
     WithTracks([this] { m_pTracks.clear(); });
+    ++m_uTrackGeneration;
 }
 
 CSequencerTrack* CSequencer::AddTrack(std::unique_ptr<CSequencerTrack> pTrack) {
@@ -504,6 +507,7 @@ CSequencerTrack* CSequencer::AddTrack(std::unique_ptr<CSequencerTrack> pTrack) {
     if (!InTick() && IsRunning())
         Stop(); // as DeleteTracks: a track added while playing would never be counted
     WithTracks([&] { m_pTracks.push_back(std::move(pTrack)); });
+    ++m_uTrackGeneration;
     return pAdded;
 }
 
@@ -529,4 +533,30 @@ void CSequencer::NotifyKey(const uint8_t* pRecord) {
 void CSequencer::NotifyEnd() {
     if (m_pView)
         m_pView->OnSeqEnd();
+}
+
+double CSequencer::PlayPosition() {
+    const bool bThread = m_timerThread.joinable();
+    std::unique_lock<std::mutex> lock(m_pLock, std::defer_lock);
+    if (!InTick())
+        lock.lock();
+    if (m_pTracks.empty())
+        return 0;
+    CSequencerTrack& track = *m_pTracks.front();
+    const double dPosition = static_cast<double>(std::max<int64_t>(0, track.Position()));
+    const int32_t nTempo = m_nTempo.load(std::memory_order_relaxed);
+    if (!bThread || m_bExternalClock || m_uTimerId.load() == 0 || InCountIn() || nTempo <= 0 ||
+        track.m_bFinished)
+        return dPosition;
+    const int64_t nQuarterMs = 60000 / nTempo;
+    if (nQuarterMs <= 0)
+        return dPosition;
+    // The same arithmetic as a tick: rate x speed / 100 stream ticks per quarter note.
+    const double dTicksPerMs = m_nRate.load(std::memory_order_relaxed) *
+                               (m_nSpeed.load(std::memory_order_relaxed) / 100.0) /
+                               static_cast<double>(nQuarterMs);
+    const double dMs =
+        static_cast<double>(std::max<int64_t>(0, MonotonicNs() - m_nLastTickNs)) / 1e6;
+    const double dDue = static_cast<double>(track.TicksUntilDue());
+    return dPosition + std::min(dMs * dTicksPerMs, dDue);
 }

@@ -176,6 +176,15 @@ public:
     // How often the timer thread has woken since this sequencer was made (benchmarks, tests).
     int64_t WakeCount() const { return m_nWakeCount.load(); }
 
+    // Where the song stands, in stream ticks (the first track's position; 0 without tracks).
+    // While the timer thread plays, the time since its last tick is added at the current tempo,
+    // rate and speed (never past the next event due, and not during a count-in), so that a
+    // drawing that follows the song moves smoothly between the ticks that play events. With the
+    // external clock it is exactly where the ticks run so far have brought the track.
+    double PlayPosition();
+    // Changes whenever the tracks are replaced, so that what was worked out from them is redone.
+    uint32_t TrackGeneration() const { return m_uTrackGeneration.load(); }
+
     // External clock: no timer thread; Start only marks the sequencer running and the caller
     // calls RunTimerTick once per period while IsRunning(). Set only while stopped.
     void SetExternalClock(bool bExternal);
@@ -203,6 +212,8 @@ private:
     void SendClick(uint8_t byKey, uint8_t byVelocity, bool bDown);
 
     bool m_bExternalClock = false;
+    int64_t m_nLastTickNs = 0; // monotonic time of the last tick run (or of Start)
+    std::atomic<uint32_t> m_uTrackGeneration{0};
     uint32_t m_uNextTimerId = 1;
     std::atomic<bool> m_bMetronome{false};
     std::atomic<int32_t> m_nClickVolume{80};

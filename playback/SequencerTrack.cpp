@@ -3,8 +3,10 @@
 #include "playback/Sequencer.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <utility>
+#include <map>
 
 namespace {
 
@@ -49,6 +51,13 @@ bool CSequencerTrack::ReadVarLen(uint32_t& uPos, uint32_t& uValue) const {
 void CSequencerTrack::ResetPlayState(uint32_t uCursor) {
     m_uCursor = uCursor;
     m_nElapsed = 0;
+    // A run starts at the beginning or at a measure marker, whose time the table holds.
+    m_nStreamTime = 0;
+    const auto it = std::lower_bound(m_aMeasureOffsets.begin(), m_aMeasureOffsets.end(), uCursor);
+    if (uCursor != 0 && it != m_aMeasureOffsets.end() && *it == uCursor &&
+        m_aMeasureTimes.size() == m_aMeasureOffsets.size()) {
+        m_nStreamTime = m_aMeasureTimes[static_cast<size_t>(it - m_aMeasureOffsets.begin())];
+    }
     m_bFinished = false;
     m_byRunningStatus = 0;
     m_nRecordHand = -1;
@@ -168,6 +177,7 @@ void CSequencerTrack::Advance(int nTicks) {
         }
         m_nElapsed =
             SaturateToInt32(static_cast<int64_t>(m_nElapsed) - static_cast<int32_t>(uDelta));
+        m_nStreamTime += uDelta;
 
         if (m_pOwner && m_pOwner->m_bRangeMode.load() != 0 && m_uCursor >= m_uRangeEndPos) {
             // The range has been played through: stop every note and play it again.
@@ -407,59 +417,103 @@ bool CSequencerTrack::PlayChannelMessage() {
     return true;
 }
 
-void CSequencerTrack::BuildMeasureTable() {
-    m_aMeasureOffsets.clear();
-    m_aMeasureOffsets.reserve(1024);
-    m_aMarkerMeasures.clear();
+template <class F> void CSequencerTrack::WalkEvents(F&& onEvent) const {
     const uint32_t uEnd = StreamEnd();
     uint8_t byLastStatus = 0;
     uint32_t uPos = 0;
+    int64_t nTime = 0;
     while (uPos < uEnd) {
+        StreamEvent e;
+        e.nTimeBefore = nTime;
         uint32_t uDelta = 0;
         if (!ReadVarLen(uPos, uDelta) || uPos >= uEnd)
-            break;
-        const uint8_t byFirst = m_aEvents[uPos];
-        if (byFirst == 0xFF) {
-            if (uEnd - uPos < 2)
-                break;
-            const uint8_t byType = m_aEvents[uPos + 1];
-            uPos += 2;
-            uint32_t uLength = 0;
-            if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
-                break;
-            const uint8_t byTag = (byType != 0x2F && uLength >= 1) ? m_aEvents[uPos] : 0;
-            uPos += uLength;
-            if (byType == 0x06 && byTag == 0xDE) {
-                // The offset of the marker's delta time when delta and length are one byte
-                // each, as they are in a compiled stream.
-                m_aMeasureOffsets.push_back(uPos - (uLength + 4));
-                // The measure number: the quantity after the tag.
-                uint32_t uValuePos = uPos - uLength + 1;
-                uint32_t uMeasure = 0;
-                const bool bValue = uLength >= 2 && ReadVarLen(uValuePos, uMeasure) &&
-                                    uValuePos <= uPos && uMeasure <= INT32_MAX;
-                m_aMarkerMeasures.push_back(bValue ? static_cast<int32_t>(uMeasure) : 0);
+            return;
+        nTime += uDelta;
+        e.nTime = nTime;
+        e.byFirst = m_aEvents[uPos];
+        if (e.byFirst == 0xFF || e.byFirst == 0xF0) {
+            if (e.byFirst == 0xFF) {
+                if (uEnd - uPos < 2)
+                    return;
+                e.byType = m_aEvents[uPos + 1];
+                uPos += 2;
+            } else {
+                ++uPos;
             }
-        } else if (byFirst == 0xF0) {
-            ++uPos;
-            uint32_t uLength = 0;
-            if (!ReadVarLen(uPos, uLength) || uLength > uEnd - uPos)
-                break;
-            uPos += uLength;
+            if (!ReadVarLen(uPos, e.uLength) || e.uLength > uEnd - uPos)
+                return;
+            e.uPayload = uPos;
+            uPos += e.uLength;
+            onEvent(e);
         } else {
-            if (byFirst >= 0x80) {
-                byLastStatus = byFirst;
+            if (e.byFirst >= 0x80) {
+                byLastStatus = e.byFirst;
                 ++uPos;
             }
             const uint32_t uData = DataBytesFor(byLastStatus);
             if (uData > uEnd - uPos)
-                break;
+                return;
             uPos += uData;
         }
     }
+}
+
+void CSequencerTrack::BuildMeasureTable() {
+    m_aMeasureOffsets.clear();
+    m_aMeasureOffsets.reserve(1024);
+    m_aMarkerMeasures.clear();
+    m_aMeasureTimes.clear();
+    WalkEvents([this](const StreamEvent& e) {
+        const uint32_t uLength = e.uLength;
+        const uint32_t uPos = e.uPayload + uLength; // just past the event
+        if (e.byFirst != 0xFF || e.byType != 0x06 || uLength < 1 || m_aEvents[e.uPayload] != 0xDE)
+            return;
+        // The offset of the marker's delta time when delta and length are one byte each, as
+        // they are in a compiled stream.
+        m_aMeasureOffsets.push_back(uPos - (uLength + 4));
+        m_aMeasureTimes.push_back(e.nTimeBefore);
+        // The measure number: the quantity after the tag.
+        uint32_t uValuePos = e.uPayload + 1;
+        uint32_t uMeasure = 0;
+        const bool bValue = uLength >= 2 && ReadVarLen(uValuePos, uMeasure) && uValuePos <= uPos &&
+                            uMeasure <= INT32_MAX;
+        m_aMarkerMeasures.push_back(bValue ? static_cast<int32_t>(uMeasure) : 0);
+    });
     m_nMarkerCount = static_cast<int32_t>(m_aMeasureOffsets.size());
-    if (m_aMeasureOffsets.empty())
+    if (m_aMeasureOffsets.empty()) {
         m_aMeasureOffsets.assign(2, 0);
+        m_aMeasureTimes.assign(2, 0);
+    }
     m_aMeasureOffsets.shrink_to_fit();
+    m_aMeasureTimes.shrink_to_fit();
     m_aMarkerMeasures.shrink_to_fit();
+}
+
+std::vector<StreamNote> CSequencerTrack::ListNotes() const {
+    std::vector<StreamNote> notes;
+    // Notes still held, by key and hand: the first struck is the first released.
+    std::map<int, std::deque<size_t>> open;
+    int64_t nTime = 0;
+    WalkEvents([&](const StreamEvent& e) {
+        nTime = e.nTime;
+        if (e.byFirst != 0xF0 || e.uLength < 6 || m_aEvents[e.uPayload] != 0xFD)
+            return;
+        const uint8_t* r = m_aEvents.data() + e.uPayload + 1; // black, down, index, hand, finger
+        if (r[3] > 1 || r[4] > 5 || r[2] >= (r[0] ? 36 : 52))
+            return;
+        const int nKey = (r[0] ? 1000 : 0) + r[2] * 2 + r[3];
+        if (r[1] == 1) {
+            open[nKey].push_back(notes.size());
+            notes.push_back({e.nTime, e.nTime, r[0], r[2], r[3], r[4]});
+        } else if (auto it = open.find(nKey); it != open.end() && !it->second.empty()) {
+            notes[it->second.front()].nEnd = e.nTime;
+            it->second.pop_front();
+        }
+    });
+    for (const auto& [nKey, held] : open) {
+        for (size_t i : held)
+            notes[i].nEnd = nTime;
+    }
+    // Records come in stream order, so the starts are already in order.
+    return notes;
 }

@@ -7,6 +7,17 @@
 
 class CSequencer;
 
+// A key the stream lights, from its key-down record to the matching key-up record, in stream
+// ticks from the start of the stream.
+struct StreamNote {
+    int64_t nStart = 0;
+    int64_t nEnd = 0;
+    uint8_t byBlack = 0; // the key display record's key: black flag and key index
+    uint8_t byIndex = 0;
+    uint8_t byHand = 0;   // 0 right, 1 left
+    uint8_t byFinger = 0; // 0 none, 1-5
+};
+
 class CSequencerTrack {
 public:
     explicit CSequencerTrack(CSequencer* pOwner);
@@ -17,8 +28,10 @@ public:
     std::vector<uint8_t> m_aEvents;          // the event stream
     std::vector<uint32_t> m_aMeasureOffsets; // entry i: offset of the delta before marker i+1
     std::vector<int32_t> m_aMarkerMeasures;  // entry i: the measure number marker i+1 carries
+    std::vector<int64_t> m_aMeasureTimes;    // entry i: stream ticks at m_aMeasureOffsets[i]
     uint32_t m_uCursor = 0;                  // offset of the next byte to read
     int32_t m_nElapsed = 0;                  // ticks received, not yet used up by delta times
+    int64_t m_nStreamTime = 0;               // stream ticks of the deltas read up to the cursor
     uint8_t m_byRunningStatus = 0;           // last status byte seen
     uint32_t m_uDeltaCachePos = 0;           // offset at which m_nDeltaCache was decoded
     int32_t m_nDeltaCache = 0;               // delta time decoded at m_uDeltaCachePos
@@ -33,6 +46,9 @@ public:
     bool m_bOnsetPassed = true;
     bool m_bHeld = false;              // the song holds at that onset
     std::vector<uint8_t> m_aOnsetKeys; // the practised keys of that onset
+
+    // Where the track stands in its stream's time: the stream ticks from its start to now.
+    int64_t Position() const { return m_nStreamTime + m_nElapsed; }
 
     void Rewind();
     void RewindToRange();
@@ -58,6 +74,9 @@ public:
     // lies outside the song or holds no note (it would end where it starts), else 0.
     int FindRangePositions(int nFirst, int nLast, uint32_t& uStart, uint32_t& uEnd) const;
     void BuildMeasureTable();
+    // Every key the stream lights, ordered by start (a key-down never released ends with the
+    // stream). Records of a hand other than 0/1 or a key outside the keyboard are left out.
+    std::vector<StreamNote> ListNotes() const;
 
     // Decodes a variable-length quantity at uPos and moves uPos past it. Returns false (and
     // leaves the value undefined) when the quantity runs past the end of the stream.
@@ -74,6 +93,18 @@ private:
     bool PassOnset();
     // The delta time before the event at the cursor.
     int32_t DeltaAtCursor() const;
+    // A meta or system-exclusive event of the stream, as WalkEvents finds it.
+    struct StreamEvent {
+        int64_t nTimeBefore = 0; // stream ticks before its delta time
+        int64_t nTime = 0;       // stream ticks at the event
+        uint8_t byFirst = 0;     // 0xFF meta, 0xF0 system exclusive
+        uint8_t byType = 0;      // the meta event's type
+        uint32_t uPayload = 0;   // offset of its data
+        uint32_t uLength = 0;    // bytes of its data
+    };
+    // Reads the stream from its start to its end (or to the first damaged event) and calls
+    // onEvent for every meta and system-exclusive event; channel messages are stepped over.
+    template <class F> void WalkEvents(F&& onEvent) const;
     // Size of the readable stream: m_uLength, but never past the bytes actually held.
     uint32_t StreamEnd() const;
     void ResetPlayState(uint32_t uCursor);

@@ -60,8 +60,7 @@ int KeyX(int nKind, int nIndex) {
 
 QRect CKeyboardDisplay::Copy(QPainter& dc, const QRect& src, int dx, int dy) const {
     const int s = g_nKeyboardScale;
-    const QRect target(g_nKeyboardLeft + s * dx, g_nKeyboardTop + s * dy, s * src.width(),
-                       s * src.height());
+    const QRect target = ToClient(QRect(QPoint(dx, dy), src.size()));
     dc.drawImage(target.topLeft(), g_dcKeyboard,
                  QRect(s * src.x(), s * src.y(), s * src.width(), s * src.height()));
     return target;
@@ -242,18 +241,20 @@ int CKeyboardDisplay::KeyAtPoint(const QPoint& pt) const {
     return x >= s && i < kWhiteKeys ? KeyPitch(0, static_cast<uint8_t>(i)) : -1;
 }
 
+QRect CKeyboardDisplay::ToClient(const QRect& r) const {
+    const int s = g_nKeyboardScale;
+    return {g_nKeyboardLeft + s * r.x(), g_nKeyboardTop + s * r.y(), s * r.width(), s * r.height()};
+}
+
 QRect CKeyboardDisplay::PlayedMarkRect(int nPitch) const {
     bool bBlack = false;
     int nIndex = 0;
     if (!DisplayKey(nPitch, bBlack, nIndex)) {
         return {};
     }
-    const int s = g_nKeyboardScale;
     // White keys: a dot of 9 below the finger digit; black keys: a dot of 6 near the key's end.
-    const QRect mark = bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)] + 1, 57, 6, 6)
-                              : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)] + 3, 90, 9, 9);
-    return {g_nKeyboardLeft + s * mark.x(), g_nKeyboardTop + s * mark.y(), s * mark.width(),
-            s * mark.height()};
+    return ToClient(bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)] + 1, 57, 6, 6)
+                           : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)] + 3, 90, 9, 9));
 }
 
 QRect CKeyboardDisplay::DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) const {
@@ -272,6 +273,41 @@ QRect CKeyboardDisplay::DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) 
     const qreal dInset = g_nKeyboardScale / 2.0;
     dc.drawEllipse(QRectF(rect).adjusted(dInset, dInset, -dInset, -dInset));
     dc.restore();
+    return rect;
+}
+
+QPoint CKeyboardDisplay::DigitGlyph(int h, int f) {
+    return h >= 0 && h <= 1 && f >= 1 && f <= 5 ? kDigit[h][f - 1] : QPoint();
+}
+
+QRect CKeyboardDisplay::KeyRect(int nPitch) const {
+    bool bBlack = false;
+    int nIndex = 0;
+    if (!DisplayKey(nPitch, bBlack, nIndex)) {
+        return {};
+    }
+    return ToClient(bBlack ? QRect(g_anBlackKeyX[static_cast<size_t>(nIndex)], 1, 8, 64)
+                           : QRect(g_anWhiteKeyX[static_cast<size_t>(nIndex)], 66, 14, 33));
+}
+
+QRect CKeyboardDisplay::DrawAwaitedMark(QPainter& dc, int nPitch, int nHand, int nFinger) const {
+    const QRect rect = KeyRect(nPitch);
+    if (rect.isEmpty() || nHand < 0 || nHand > 1 || g_dcKeyboard.isNull()) {
+        return {};
+    }
+    const int s = g_nKeyboardScale;
+    const QColor colour = g_dcKeyboard.pixelColor(158 * s, (nHand == 0 ? 5 : 38) * s);
+    const int nEdge = 2 * s;
+    dc.fillRect(QRect(rect.left(), rect.top(), rect.width(), nEdge), colour);
+    dc.fillRect(QRect(rect.left(), rect.bottom() + 1 - nEdge, rect.width(), nEdge), colour);
+    dc.fillRect(QRect(rect.left(), rect.top(), nEdge, rect.height()), colour);
+    dc.fillRect(QRect(rect.right() + 1 - nEdge, rect.top(), nEdge, rect.height()), colour);
+    if (nFinger >= 1 && nFinger <= 5) {
+        // Where a lit key shows its digit (see ShowKey).
+        const bool bBlack = rect.height() > 33 * s;
+        const QPoint at = rect.topLeft() + (bBlack ? QPoint(0, 40 * s) : QPoint(3 * s, 10 * s));
+        dc.drawImage(at, g_dcKeyboard, QRect(DigitGlyph(nHand, nFinger) * s, kDigitSize * s));
+    }
     return rect;
 }
 

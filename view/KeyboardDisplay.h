@@ -96,6 +96,18 @@ struct CKeyboardDisplay {
     // red for any other hand value. Returns the client rectangle written.
     QRect DrawPlayedMark(QPainter& dc, int nPitch, int nSongHand) const;
 
+    // Where the picture holds the finger digit of a lit key of hand h (0/1), finger f (1-5), in
+    // scale-1 units (8 x 14).
+    static QPoint DigitGlyph(int h, int f);
+    // The client rectangle of the part of a key that a lit key colours (the lower part of a white
+    // key, the whole black key). Empty for a key outside the keyboard.
+    QRect KeyRect(int nPitch) const;
+    // The mark of a key the learner is awaited to play: an outline in the hand's colour (0 right,
+    // 1 left) around the part a lit key colours, with the finger's digit (1-5) where a lit key
+    // shows it; finger 0 draws the outline alone. The key itself keeps its look inside the
+    // outline. Returns the client rectangle written (KeyRect; empty for a hand other than 0/1).
+    QRect DrawAwaitedMark(QPainter& dc, int nPitch, int nHand, int nFinger) const;
+
     // Loads the keyboard picture of the given scale (1 or 2) in place of the previous one; any
     // other scale does nothing.
     void LoadKeyboardBitmap(int nScale);
@@ -104,6 +116,9 @@ struct CKeyboardDisplay {
     void ReleaseKeyboardBitmap();
 
 private:
+    // A rectangle in keyboard coordinates (scale-1 units from the keyboard origin) in the client
+    // area.
+    QRect ToClient(const QRect& r) const;
     // Plain copy of a source rectangle of the keyboard picture to a point relative to the
     // keyboard origin, both in scale-1 units. Returns the client rectangle written.
     QRect Copy(QPainter& dc, const QRect& src, int dx, int dy) const;

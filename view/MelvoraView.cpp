@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <chrono>
 #include <utility>
 
 // ---- notifications from the sequencer's timer thread ------------------------------------------
@@ -64,6 +65,15 @@ CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pPare
     m_anSongHand.fill(-1);
     m_inputWatch.setInterval(1000);
     connect(&m_inputWatch, &QTimer::timeout, this, [this] { CheckInput(); });
+    // About 40 frames a second: smooth enough for notes falling a few pixels a frame, and cheap
+    // beside the synthesizer.
+    m_frameTimer.setInterval(25);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] { UpdateComingNotes(); });
+    m_fnNowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
 }
 
 CMelvoraView::~CMelvoraView() {
@@ -306,9 +316,19 @@ void CMelvoraView::RedrawSurface(bool bErase) {
     }
     OnDraw(dc);
     m_abMarked.fill(false);
+    m_aUnderAwaited.clear();
     if (m_pDoc->m_bKeyboardView == 1) {
+        // The space above the keyboard as drawn (the bars of a paint without erasing are put
+        // back to it first), before the coming notes go on it.
+        const QRect space = CComingNotes::Space(m_keyboard, width());
+        if (bErase || m_spaceBackground.size() != space.size()) {
+            m_spaceBackground = m_surface.copy(space);
+            m_rcSpaceDrawn = QRect();
+        }
+        DrawComingSpace(dc);
         // A plain keyboard: no key of the song is lit any more; the held keys keep their marks.
         m_anSongHand.fill(-1);
+        LayAwaitedMarks(dc);
         LayPlayedMarks(dc);
     }
 }
@@ -391,7 +411,9 @@ void CMelvoraView::OnSeqKey(const KeyDisplayRec& rec) {
     DrawAtOnce([this, &rec](QPainter& dc) {
         // The learner's marks stay on top of the song's keys, in the colour of the moment.
         QRect changed = LiftPlayedMarks(dc);
+        changed |= LiftAwaitedMarks(dc);
         changed |= m_keyboard.ShowKey(rec[0], rec[1], rec[2], rec[3], rec[4], dc);
+        changed |= LayAwaitedMarks(dc);
         return changed | LayPlayedMarks(dc);
     });
 }

@@ -9,15 +9,19 @@
 
 #include "playback/MidiInDevice.h"
 #include "playback/Sequencer.h"
+#include "view/ComingNotes.h"
 #include "view/KeyboardDisplay.h"
 #include "view/ViewFrame.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class CComputerKeyboardIn;
 class CMelvoraDoc;
@@ -55,6 +59,14 @@ class CRunNoteEvent : public QEvent {
 public:
     explicit CRunNoteEvent(const RunNote& note) : QEvent(kRunNoteEvent), m_note(note) {}
     RunNote m_note;
+};
+
+// A key the learner is awaited to play next: its MIDI key, hand (0 right, 1 left) and finger
+// (1-5, 0 none).
+struct AwaitedKey {
+    int nPitch = 0;
+    int nHand = 0;
+    int nFinger = 0;
 };
 
 class CMelvoraView : public QWidget {
@@ -130,6 +142,35 @@ public:
     bool IsPlayedKeyMarked(int nPitch) const {
         return nPitch >= 0 && nPitch < 128 && m_abPlayed[static_cast<size_t>(nPitch)];
     }
+
+    // ---- the practice marks of the keyboard display ----
+    // The coming notes above the keyboard (the song's notes of the next beats, falling towards
+    // their keys): redraws them at the song's position now. While the sequencer runs, or a flash
+    // or timing mark is still fading, a frame timer goes on redrawing them; once neither is the
+    // case it stops, and the notes stand still where the song stopped. Call it after starting,
+    // stopping or moving the sequencer other than through the view's own commands.
+    void UpdateComingNotes();
+    // The coming notes: how many beats ahead they reach (CComingNotes::SetBeats) and the notes.
+    CComingNotes& ComingNotes() { return m_coming; }
+    // Marks the keys of the awaited onset on the keyboard, each outlined in its hand's colour
+    // with its finger's digit, in place of the keys marked before; an empty list clears them.
+    // The marks stay on top of the lit keys until replaced.
+    void MarkAwaitedKeys(const std::vector<AwaitedKey>& keys);
+    const std::vector<AwaitedKey>& AwaitedKeys() const { return m_aAwaited; }
+    // Flashes a key the learner played, just above it: in the hand's colour (0 right, 1 left)
+    // for a correct note, red for a wrong one (any other hand value). The flash fades out over
+    // kFlashMs.
+    void FlashKey(int nPitch, int nHand);
+    // The timing of a note played along: a short tick left of the key for early (nOffsetMs < 0),
+    // right of it for late (> 0); 0 marks nothing. It fades out over kTimingMarkMs.
+    void MarkTiming(int nPitch, int nOffsetMs);
+    static constexpr int kFlashMs = 300;
+    static constexpr int kTimingMarkMs = 600;
+    // The clock the flashes fade by, in milliseconds (tests set their own; by default a monotonic
+    // clock).
+    void SetMarkClock(std::function<int64_t()> fnNowMs) { m_fnNowMs = std::move(fnNowMs); }
+    // The frame timer of the coming notes and marks is running (tests).
+    bool IsFrameTimerActive() const { return m_frameTimer.isActive(); }
 
     // The note-entry tools 266-276: accidental, length, clear and triplet. False for any other
     // command.
@@ -229,6 +270,15 @@ private:
     // returns the client rectangle it changed.
     QRect LiftPlayedMarks(QPainter& dc);
     QRect LayPlayedMarks(QPainter& dc);
+    // The awaited keys' marks, an overlay under the played marks: lifted and laid the same way.
+    QRect LiftAwaitedMarks(QPainter& dc);
+    QRect LayAwaitedMarks(QPainter& dc);
+    // The space above the keyboard: what the last frame drew there is put back to the
+    // background, then the coming notes and the fading marks are drawn. Returns the client
+    // rectangle changed.
+    QRect DrawComingSpace(QPainter& dc);
+    // Drops the flashes and timing marks that have faded; true when some are still visible.
+    bool PruneFlashes();
     // The status-bar line that names the computer keyboard's rows and octave keys.
     void ShowKeyboardInputStatus();
 
@@ -287,4 +337,23 @@ private:
     // or null. Checked against the current measure again at release.
     NoteRec* m_pLinkStart = nullptr;
     bool m_bShowFingers = true;
+
+    // The coming notes, the background of the space above the keyboard (captured when the
+    // keyboard is drawn) and what the last frame drew on it.
+    CComingNotes m_coming;
+    QImage m_spaceBackground;
+    QRect m_rcSpaceDrawn;
+    QTimer m_frameTimer;
+    // The awaited keys, and the surface under each mark laid (what lifting puts back).
+    std::vector<AwaitedKey> m_aAwaited;
+    std::vector<std::pair<QRect, QImage>> m_aUnderAwaited;
+    // A flash or timing mark above a key: kind 0 flash, -1 early tick, +1 late tick.
+    struct KeyFlash {
+        int nPitch;
+        QColor colour;
+        int nKind;
+        int64_t nStartMs;
+    };
+    std::vector<KeyFlash> m_aFlashes;
+    std::function<int64_t()> m_fnNowMs;
 };

@@ -59,6 +59,7 @@ bool CMelvoraView::StartPlayback() {
         ShowMessageBox(this, StartFailureText(nResult), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
+    UpdateComingNotes(); // the coming notes fall while it plays
     return true;
 }
 
@@ -180,4 +181,5 @@ void CMelvoraView::OnStop() {
         ShowStatusMessage({});
     }
     g_bContinuousPlay = 0;
+    UpdateComingNotes(); // they stand still where the song stopped
 }

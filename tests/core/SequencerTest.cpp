@@ -839,3 +839,45 @@ TEST(SequencerRealTime, StopFromTheUiWhileTheTickRestartsItself) {
     EXPECT_EQ(rig.seq.GetTrackCount(), 0);
     EXPECT_EQ(rig.pRec->Events().back().m_kind, RecordedMidiEvent::Kind::Reset);
 }
+
+// --- The song's position and the keys a stream lights ------------------------------------------
+
+TEST(SequencerPosition, FollowsTheStreamThroughSeeksTicksAndRewinds) {
+    Rig rig;
+    rig.AddStream(FiveMeasureSong()); // measure k starts at stream tick 6 + 240 (k - 1)
+    EXPECT_EQ(rig.seq.PlayPosition(), 0.0);
+    rig.seq.SeekAllToMeasure(4);
+    EXPECT_EQ(rig.seq.PlayPosition(), 726.0);
+    ASSERT_EQ(rig.seq.Start(), 0);
+    rig.Run(100); // 96 stream ticks at 120 a minute
+    EXPECT_EQ(rig.seq.PlayPosition(), 822.0);
+    rig.seq.Stop();
+    EXPECT_EQ(rig.seq.PlayPosition(), 822.0) << "stands still while stopped";
+    ASSERT_EQ(rig.seq.SetRange(2, 3), 0);
+    rig.seq.RewindAllToRange();
+    EXPECT_EQ(rig.seq.PlayPosition(), 246.0);
+    rig.seq.RewindAll();
+    EXPECT_EQ(rig.seq.PlayPosition(), 0.0);
+}
+
+TEST(SequencerTrackNotes, PairsEachKeyDownWithTheKeyUpOfItsHand) {
+    Rig rig;
+    // The same key in both hands: right 0-30, left from 10, right again from 35; the last two
+    // are never released and end with the stream.
+    const CSequencerTrack* pTrack = rig.AddStream(Cat({HandNote(0, 0, 0x90, 60),
+                                                       HandNote(10, 1, 0x90, 48),
+                                                       HandNote(20, 0, 0x80, 60),
+                                                       HandNote(5, 0, 0x90, 60),
+                                                       {0x07, 0xF0, 0x02, 0xFD, 0x00},
+                                                       kEndOfTrack}));
+    const std::vector<StreamNote> notes = pTrack->ListNotes();
+    ASSERT_EQ(notes.size(), 3u);
+    const std::pair<int64_t, int64_t> expected[] = {{0, 30}, {10, 42}, {35, 42}};
+    const int hands[] = {0, 1, 0};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::make_pair(notes[i].nStart, notes[i].nEnd), expected[i]) << i;
+        EXPECT_EQ(notes[i].byHand, hands[i]) << i;
+        EXPECT_EQ(notes[i].byIndex, 10) << i;
+        EXPECT_EQ(notes[i].byFinger, 1) << i;
+    }
+}
