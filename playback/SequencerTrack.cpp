@@ -309,8 +309,9 @@ bool CSequencerTrack::PlayChannelMessage() {
     } else {
         // The song's octave shift, read now so that a change acts at once; the percussion
         // channel's notes are instruments, not pitches, and stay as they are.
-        const int nShift =
-            (byStatus & 0x0F) == 9 ? 0 : g_nOctaveShift.load(std::memory_order_relaxed);
+        const int nShift = (byStatus & 0x0F) == 9 || !m_pOwner || !m_pOwner->m_pOctaveShift
+                               ? 0
+                               : m_pOwner->m_pOctaveShift->load(std::memory_order_relaxed);
         const int nKey = m_aEvents[m_uCursor] + 12 * nShift;
         uint8_t byVelocity = m_aEvents[m_uCursor + 1];
         // A note of a silent hand (its key record came just before) is not struck; its key

@@ -20,6 +20,10 @@
 #include <functional>
 
 class CComputerKeyboardIn;
+enum class TransportResult;
+
+// What a transport command that did not start playback means to the user.
+QString TransportFailureText(TransportResult result);
 class CMelvoraDoc;
 struct NoteRec;
 
@@ -134,6 +138,8 @@ public:
     void OnContinuousPlay();
     // The end of a song during continuous playback: opens and plays the next playable song.
     void OnSeqEnd();
+    // Opens and plays the next playable song of the play list's round.
+    void PlayNextSong();
 
     // Hit tests against the layout of the last score paint: the note of the current measure under
     // a client point, or a note starting the next measure drawn right of the bar line; null when
