@@ -111,6 +111,9 @@ public:
     // Opens the input the program's options choose (after the output), telling the user when it
     // cannot be opened; the input is then none.
     void OpenChosenInput();
+    // With an input open, the keyboard display (start-up: the learner can play at once, before
+    // any song has played, and sees the keys played).
+    void ShowKeyboardForInput();
     // Asked once a second: an input port that has gone is reported once and the input falls
     // back to none.
     void CheckInput();
