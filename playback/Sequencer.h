@@ -3,7 +3,7 @@
 // CSequencer owns the MIDI output device and its tracks (playback/SequencerTrack.h). Every timer
 // tick turns one elapsed millisecond into stream ticks (480 to the quarter note) at the current
 // tempo, rate and practice speed, lets every unfinished track play the events that have fallen
-// due, sends their channel messages to the device and hands three notifications to the view
+// due, sends their channel messages to the device and hands three notifications to the transport
 // through ISequencerNotify.
 //
 // Threads: the UI thread starts, stops, rewinds, seeks and replaces tracks; the timer thread

@@ -71,7 +71,8 @@ public:
     // Starts the sequencer where its tracks stand (a resume after a change that stopped it),
     // with the song's instrument first.
     TransportResult Start(int nProgram);
-    // Stops playback; bEndRound also ends continuous play (the user's Stop).
+    // Stops playback (also when stopped: the stop's reset cuts whatever still sounds);
+    // bEndRound also ends continuous play (the user's Stop).
     void Stop(bool bEndRound = true);
 
     // Makes `choice` the output (see SwitchMidiOutput); a song that plays goes on from the same
