@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/MeasureBar.h"
 #include "document/MelvoraDoc.h"
+#include "playback/Transport.h"
 #include "settings/LanguageSettings.h"
 #include "settings/OutputDialog.h"
 #include "settings/OutputWatch.h"
@@ -820,8 +821,8 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
     const int nMax = bar.ScrollBar()->maximum();
 
     if (nCode == SB_THUMBTRACK) {
-        if (pDoc->m_bKeyboardView && pDoc->m_pPlayer && pDoc->m_pPlayer->IsRunning()) {
-            pDoc->m_pPlayer->Stop();
+        if (pDoc->m_bKeyboardView) {
+            pDoc->m_pTransport->Stop(false);
         }
         bar.SetMeasureLabel(nPos);
         if (pDoc->m_bKeyboardView && m_pView) {
@@ -888,28 +889,18 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
     if (m_pView && !m_pView->WaitForOutput()) {
         return;
     }
-    CSequencer* pPlayer = pDoc->m_pPlayer;
-    if (pPlayer && pPlayer->IsRunning()) {
-        pPlayer->Stop();
-    }
+    CTransport& transport = *pDoc->m_pTransport;
+    transport.Stop(false);
     // Before the bar moves: a measure notification still queued must not move it back.
     if (m_pView) {
         m_pView->ClearKeyboardForJump();
     }
     bar.SetScrollPos(nTarget);
-    if (pPlayer) {
-        // A measure chosen on the bar plays on from there: a range that repeated is left, so
-        // that a measure after it does not jump back into it.
-        pPlayer->m_bRangeMode = 0;
-        pPlayer->SeekAllToMeasure(nTarget);
-        if (!pPlayer->m_pMidiOut->IsOpen()) {
-            // As Play: a lost output is said, not played into silently.
-            ShowMessageBox(this, Text(TextId::PlayMidiOutUnavailable), QMessageBox::Warning,
-                           QMessageBox::Ok);
-            return;
-        }
-        pPlayer->m_pMidiOut->SendShort(0xC0, pDoc->m_song.m_nProgram, 0);
-        pPlayer->Start();
+    // A measure chosen on the bar plays on from there, leaving a range that repeated; a lost
+    // output is said, as Play says it, not played into silently.
+    const TransportResult result = transport.PlayFromMeasure(nTarget, pDoc->m_song.m_nProgram);
+    if (result == TransportResult::OutputLost) {
+        ShowMessageBox(this, TransportFailureText(result), QMessageBox::Warning, QMessageBox::Ok);
     }
 }
 
@@ -919,9 +910,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if (m_pDoc->m_pPlayer) {
-        m_pDoc->m_pPlayer->Stop();
-    }
+    m_pDoc->m_pTransport->Stop();
     QMainWindow::closeEvent(e);
 }
 

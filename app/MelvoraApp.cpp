@@ -98,6 +98,7 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
         m_pDoc->OnNewDocument();
         m_pDoc->OnOpenDocument(QFile::encodeName(strFile).toStdString());
     }
+    m_pFrame->View()->ShowKeyboardForInput();
     m_pFrame->show();
     m_pFrame->View()->InvalidateErase();
     OfferRecovery();

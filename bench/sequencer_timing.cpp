@@ -124,7 +124,6 @@ void Play(const std::vector<uint8_t>& aStream, int nTempo, bool bVirtual, Played
     pTrack->m_uLength = static_cast<uint32_t>(aStream.size());
     pTrack->BuildMeasureTable();
     seq.AddTrack(std::move(pTrack));
-    g_bContinuousPlay = 1; // so that the end of the song reaches the view
 
     int64_t nStart = 0;
     if (bVirtual) {

@@ -10,6 +10,7 @@
 #include "fingering/SongFingering.h"
 #include "import/ScoreImport.h"
 #include "playback/Sequencer.h"
+#include "playback/Transport.h"
 #include "song/FileAccess.h"
 #include "song/SongFile.h"
 #include "texts/Texts.h"
@@ -154,7 +155,7 @@ bool CMelvoraDoc::OnNewDocument() {
     m_bModified = false;
     CSong song;
     AppendMeasure(song);
-    song.m_nOctaveShift = g_nOctaveShift; // a new song keeps the octave shift
+    song.m_nOctaveShift = m_pTransport->m_nOctaveShift; // a new song keeps the octave shift
     AdoptSong(std::move(song));
     ResetEditingState();
     if (m_pHost) {
@@ -316,14 +317,14 @@ void CMelvoraDoc::AdoptSong(CSong&& song) {
     if (m_pPlayer) {
         m_pPlayer->m_nTempo = m_song.m_nTempo;
     }
-    g_nOctaveShift = m_song.m_nOctaveShift;
+    m_pTransport->m_nOctaveShift = m_song.m_nOctaveShift;
 }
 
 std::vector<uint8_t> CMelvoraDoc::SerializeSong() {
     // The tempo and instrument commands change what plays: the sequencer's tempo and the
     // program-wide octave shift. The file gets those.
     m_song.m_nTempo = m_pPlayer ? m_pPlayer->m_nTempo.load() : 120;
-    m_song.m_nOctaveShift = g_nOctaveShift;
+    m_song.m_nOctaveShift = m_pTransport->m_nOctaveShift;
     CArchiveWriter ar;
     WriteSongFile(ar, m_song);
     return std::move(ar.Bytes());
@@ -429,9 +430,7 @@ void CMelvoraDoc::OnFileSaveAs() {
 }
 
 void CMelvoraDoc::OnSampleSong() {
-    if (m_pPlayer) {
-        m_pPlayer->Stop();
-    }
+    m_pTransport->Stop();
     OnFileNew();
     if (!m_pHost ||
         m_pHost->ShowMessage(DocMessage::SampleQuestion,
@@ -480,7 +479,7 @@ void CMelvoraDoc::LoadSampleSong(std::span<const uint8_t> bytes, int32_t nExpect
     m_strPathName.clear();
     m_strTitle = TextUtf8(TextId::SampleSongTitle);
     m_strSaveName.clear();
-    g_bContinuousPlay = 0;
+    m_pTransport->EndContinuousPlay();
     if (m_pHost) {
         m_pHost->SetMeasureBarRange(1, CountMeasures(m_song), 1);
         m_pHost->RepaintView();

@@ -6,10 +6,12 @@
 #include "playback/MidiInDevice.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
+#include "playback/Transport.h"
 #include "song/NoteRules.h"
 
 CMelvoraDoc::CMelvoraDoc()
     : m_pPlayer(new CSequencer), m_pMidiIn(std::make_unique<CMidiInDevice>()) {
+    m_pTransport = std::make_unique<CTransport>(*m_pPlayer);
     m_pMidiIn->SetEchoOutput(m_pPlayer->m_pMidiOut.get());
     m_pMidiIn->SetRunListener(&m_pPlayer->m_practice);
     AppendMeasure(m_song);
@@ -19,6 +21,7 @@ CMelvoraDoc::CMelvoraDoc()
 CMelvoraDoc::~CMelvoraDoc() {
     // The input echoes through the sequencer's output: it goes first.
     m_pMidiIn.reset();
+    m_pTransport.reset();
     delete m_pPlayer;
     m_pPlayer = nullptr;
     FreeSong(m_song);

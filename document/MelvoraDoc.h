@@ -15,6 +15,7 @@
 #include <memory>
 
 class CSequencer;
+class CTransport;
 struct RecoverySnapshot;
 
 class CMidiInDevice;
@@ -80,7 +81,7 @@ public:
     // The file name, the sample's title, or the untitled title.
     std::string GetTitle() const;
     // The whole song in the current file layout, with the tempo of the sequencer and the
-    // program-wide octave shift (taken into the song first).
+    // transport's octave shift (taken into the song first).
     std::vector<uint8_t> SerializeSong();
     // The modified song as the recovery file keeps it (after a crash it can be restored).
     RecoverySnapshot MakeRecoverySnapshot();
@@ -97,7 +98,9 @@ public:
     int MoveMeasuresTo(int32_t nFirst, int32_t nLast, int32_t nTarget);
 
     // Editing state, in this order.
-    CSequencer* m_pPlayer = nullptr;     // created with the document, carries m_nTempo
+    CSequencer* m_pPlayer = nullptr; // created with the document, carries m_nTempo
+    // Starts, stops and moves playback of m_pPlayer; holds the octave shift and the play list.
+    std::unique_ptr<CTransport> m_pTransport;
     CSong m_song;                        // the measure list, program and legacy flag
     MeasureRec* m_pCurMeasure = nullptr; // the measure shown and edited
     int32_t m_nEntrySum = 72;            // length built with the length tools

@@ -28,6 +28,7 @@
 #include "playback/PracticeJudge.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
+#include "playback/Transport.h"
 #include "song/FileAccess.h"
 #include "song/SongFile.h"
 #include "texts/Texts.h"
@@ -154,8 +155,9 @@ int ExportMidiCommand(const std::string& strSong, const std::string& strOut, std
     if (!LoadSong(doc, strSong, err)) {
         return 1;
     }
-    const std::vector<uint8_t> file = BuildStandardMidiFile(
-        CompileStream(doc.m_song), doc.m_pPlayer->m_nTempo, doc.m_song.m_nProgram, g_nOctaveShift);
+    const std::vector<uint8_t> file =
+        BuildStandardMidiFile(CompileStream(doc.m_song), doc.m_pPlayer->m_nTempo,
+                              doc.m_song.m_nProgram, doc.m_pTransport->m_nOctaveShift);
     std::string strError;
     if (WriteFileAtomically(strOut, file, strError) != 0) {
         err << "melvora: " << strOut << ": "

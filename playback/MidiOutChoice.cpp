@@ -107,10 +107,20 @@ std::unique_ptr<IMidiOutBackend> OpenChoice(CMidiOutDevice& device, const MidiOu
     return pBackend;
 }
 
+void RestartSong(CSequencer& sequencer, int nProgram, const std::function<void()>& fnRestart) {
+    if (fnRestart) {
+        fnRestart();
+        return;
+    }
+    sequencer.m_pMidiOut->SendShort(0xC0, nProgram, 0);
+    sequencer.Start();
+}
+
 } // namespace
 
 int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nProgram,
-                     std::string& strError, const MidiOutOpener& fnOpen) {
+                     std::string& strError, const MidiOutOpener& fnOpen,
+                     const std::function<void()>& fnRestart) {
     CMidiOutDevice& device = *sequencer.m_pMidiOut;
     const MidiOutOptions previous = device.m_options;
     const bool bWasRunning = sequencer.IsRunning();
@@ -141,8 +151,7 @@ int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nP
         const int nReplaced = device.ReplaceSoundFont(choice.m_strSoundFont, strError);
         if (nReplaced == 1) {
             if (bWasRunning) {
-                device.SendShort(0xC0, nProgram, 0);
-                sequencer.Start();
+                RestartSong(sequencer, nProgram, fnRestart);
             }
             return 1;
         }
@@ -165,8 +174,7 @@ int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nP
     }
     device.m_options = choice;
     if (bWasRunning) {
-        device.SendShort(0xC0, nProgram, 0);
-        sequencer.Start();
+        RestartSong(sequencer, nProgram, fnRestart);
     }
     return 0;
 }

@@ -70,8 +70,11 @@ using MidiOutOpener = std::function<int(IMidiOutBackend& backend, std::string& s
 // The synthesizer is not built anew where it need not be: a new volume only sets its gain (the
 // song plays on), and another SoundFont while it writes an audio file is loaded into it, so
 // that the file goes on instead of starting again.
+// fnRestart, when given, starts the song again instead of the program change and Start (the
+// transport's own start).
 int SwitchMidiOutput(CSequencer& sequencer, const MidiOutOptions& choice, int nProgram,
-                     std::string& strError, const MidiOutOpener& fnOpen = {});
+                     std::string& strError, const MidiOutOpener& fnOpen = {},
+                     const std::function<void()>& fnRestart = {});
 
 // The chord that tries an output: C major around middle C, on channel 0.
 inline constexpr int kTestChordKeys[] = {60, 64, 67, 72};

@@ -6,16 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <dirent.h>
 #include <random>
 #include <sys/stat.h>
-
-std::vector<std::string> g_aPlaylist;
-std::vector<int32_t> g_pnPlayOrder;
-int32_t g_nPlayPos = 0;
-int32_t g_bRandomPlay = 0;
-int32_t g_bPlaylistAccepted = 0;
 
 bool IsSongFileName(const std::string& strPath) {
     if (strPath.size() < 4) {
@@ -71,18 +64,6 @@ void ShufflePlayOrder(std::vector<int32_t>& aOrder, uint32_t uSeed) {
     for (size_t k = 0; k < 2 * n; ++k) {
         const size_t r = rng() % n;
         std::swap(aOrder[r], aOrder[0]);
-    }
-}
-
-void AcceptPlaylist(const std::vector<std::string>& aLines, bool bRandom) {
-    g_aPlaylist = aLines;
-    g_bRandomPlay = bRandom ? 1 : 0;
-    g_pnPlayOrder.resize(aLines.size());
-    for (size_t i = 0; i < aLines.size(); ++i) {
-        g_pnPlayOrder[i] = static_cast<int32_t>(i);
-    }
-    if (bRandom) {
-        ShufflePlayOrder(g_pnPlayOrder, static_cast<uint32_t>(std::time(nullptr)));
     }
 }
 

@@ -11,9 +11,6 @@
 #include <sched.h>
 #include <sys/prctl.h>
 
-std::atomic<int32_t> g_nOctaveShift{0};
-std::atomic<int32_t> g_bContinuousPlay{0};
-
 namespace {
 
 // The sequencer whose tick runs on this thread right now (timer thread or external clock).
@@ -486,8 +483,7 @@ void CSequencer::TrackFinished() {
     if (m_nActiveTracks > 0)
         return;
     Stop();
-    if (g_bContinuousPlay.load() != 0)
-        NotifyEnd();
+    NotifyEnd();
 }
 
 void CSequencer::DeleteTracks() {

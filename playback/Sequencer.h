@@ -3,7 +3,7 @@
 // CSequencer owns the MIDI output device and its tracks (playback/SequencerTrack.h). Every timer
 // tick turns one elapsed millisecond into stream ticks (480 to the quarter note) at the current
 // tempo, rate and practice speed, lets every unfinished track play the events that have fallen
-// due, sends their channel messages to the device and hands three notifications to the view
+// due, sends their channel messages to the device and hands three notifications to the transport
 // through ISequencerNotify.
 //
 // Threads: the UI thread starts, stops, rewinds, seeks and replaces tracks; the timer thread
@@ -29,13 +29,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-// Octave shift of the whole song (-1, 0 or +1): every note number the sequencer sends is raised
-// by 12 times this value, read at the moment the message is played.
-extern std::atomic<int32_t> g_nOctaveShift;
-// Continuous playback of the play list is on: the sequencer reports the end of a song only
-// while it is set.
-extern std::atomic<int32_t> g_bContinuousPlay;
 
 // What the program does with one hand of the song: plays it, keeps it silent with its keys lit
 // (mute), or leaves it to the learner, silent and lit (practise).
@@ -63,7 +56,7 @@ public:
     virtual void OnSeqMeasure(int32_t nMeasure) = 0;
     // WM_SEQ_KEY: a key display record was played.
     virtual void OnSeqKey(const KeyDisplayRec& rec) = 0;
-    // WM_SEQ_END: the song has ended while continuous playback is on.
+    // WM_SEQ_END: the song has played to its end.
     virtual void OnSeqEnd() = 0;
 };
 
@@ -76,11 +69,14 @@ public:
 
     std::unique_ptr<CMidiOutDevice> m_pMidiOut; // the output device
     ISequencerNotify* m_pView = nullptr;        // receives the notifications; may be null
-    int32_t m_nTimerPeriod = 1;                 // timer period in milliseconds
-    std::atomic<uint32_t> m_uTimerId{0};        // non-zero exactly while running
-    mutable std::mutex m_pLock;                 // held by the timer tick
-    int32_t m_nAccumulator = 0;                 // remainder of the tick arithmetic
-    int32_t m_nActiveTracks = 0;                // tracks not finished since the last Start
+    // The octave shift of the whole song (-1, 0 or +1, the transport's): every note number sent
+    // is raised by 12 times it, read at the moment the message is played. Null: none.
+    const std::atomic<int32_t>* m_pOctaveShift = nullptr;
+    int32_t m_nTimerPeriod = 1;          // timer period in milliseconds
+    std::atomic<uint32_t> m_uTimerId{0}; // non-zero exactly while running
+    mutable std::mutex m_pLock;          // held by the timer tick
+    int32_t m_nAccumulator = 0;          // remainder of the tick arithmetic
+    int32_t m_nActiveTracks = 0;         // tracks not finished since the last Start
     std::vector<std::unique_ptr<CSequencerTrack>> m_pTracks;
     std::atomic<int32_t> m_nRate{480};    // 480 normally, 240 at half speed
     std::atomic<int32_t> m_nTempo{120};   // quarter notes per minute; positive

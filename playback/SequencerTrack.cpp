@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
-#include <utility>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -269,7 +269,10 @@ uint32_t CSequencerTrack::ScanOnset(uint32_t uPos, std::vector<uint8_t>& aKeys) 
             uLength = DataBytesFor(byStatus);
             if (uLength > uEnd - uNext)
                 break;
-            const int nKey = m_aEvents[uNext] + 12 * g_nOctaveShift.load(std::memory_order_relaxed);
+            const int nShift = m_pOwner && m_pOwner->m_pOctaveShift
+                                   ? m_pOwner->m_pOctaveShift->load(std::memory_order_relaxed)
+                                   : 0;
+            const int nKey = m_aEvents[uNext] + 12 * nShift;
             if (bPractisedKey && (byStatus & 0xF0) == 0x90 && m_aEvents[uNext + 1] != 0 &&
                 nKey >= 0 && nKey <= 127 &&
                 std::find(aKeys.begin(), aKeys.end(), nKey) == aKeys.end())
@@ -396,8 +399,9 @@ bool CSequencerTrack::PlayChannelMessage() {
     } else {
         // The song's octave shift, read now so that a change acts at once; the percussion
         // channel's notes are instruments, not pitches, and stay as they are.
-        const int nShift =
-            (byStatus & 0x0F) == 9 ? 0 : g_nOctaveShift.load(std::memory_order_relaxed);
+        const int nShift = (byStatus & 0x0F) == 9 || !m_pOwner || !m_pOwner->m_pOctaveShift
+                               ? 0
+                               : m_pOwner->m_pOctaveShift->load(std::memory_order_relaxed);
         const int nKey = m_aEvents[m_uCursor] + 12 * nShift;
         uint8_t byVelocity = m_aEvents[m_uCursor + 1];
         // A note of a silent hand (its key record came just before) is not struck; its key

@@ -4,6 +4,7 @@
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiInBackends.h"
 #include "playback/Sequencer.h"
+#include "playback/Transport.h"
 #include "settings/SoundSettings.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
@@ -351,7 +352,7 @@ bool COutputDialog::ApplyChoice() {
     const MidiOutOpener opener = [this](IMidiOutBackend& backend, std::string& strWhy) {
         return OpenWhileWaiting(backend, strWhy);
     };
-    if (SwitchMidiOutput(*pPlayer, choice, m_doc.m_song.m_nProgram, strError, opener) != 0) {
+    if (m_doc.m_pTransport->SwitchOutput(choice, m_doc.m_song.m_nProgram, strError, opener) != 0) {
         ShowMessageBox(this,
                        Text(TextId::OutputSwitchFailedFormat).arg(QString::fromStdString(strError)),
                        QMessageBox::Warning, QMessageBox::Ok);

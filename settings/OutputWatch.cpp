@@ -2,6 +2,7 @@
 
 #include "document/MelvoraDoc.h"
 #include "playback/Sequencer.h"
+#include "playback/Transport.h"
 #include "settings/OutputDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
@@ -25,7 +26,7 @@ bool COutputWatch::Check() {
     if (!device.OutputLost(strWhy))
         return false;
     const QString name = QString::fromStdString(device.OutputName());
-    pPlayer->Stop();
+    m_doc.m_pTransport->Stop();
     device.Close();
     m_timer.stop(); // not again while the user answers
     const auto answer = ShowMessageBox(

@@ -3,6 +3,7 @@
 #include "document/EntryTools.h"
 #include "document/MelvoraDoc.h"
 #include "playback/Sequencer.h"
+#include "playback/Transport.h"
 #include "settings/MeasureRangeDialog.h"
 #include "settings/SongSettingsDialogs.h"
 #include "song/NoteRules.h"
@@ -239,7 +240,7 @@ void InstrumentCommand(CMelvoraDoc& doc, QWidget* pOwner) {
     }
     CInstrumentDialog dlg(pOwner);
     dlg.m_nProgramIndex = doc.m_song.m_nProgram;
-    switch (g_nOctaveShift.load()) {
+    switch (doc.m_pTransport->m_nOctaveShift.load()) {
     case 0:
         dlg.m_nOctaveIndex = 0;
         break;
@@ -258,26 +259,25 @@ void InstrumentCommand(CMelvoraDoc& doc, QWidget* pOwner) {
     // Stopping ends every sounding note; the values change while no tick can send.
     const bool bRunning = pPlayer->IsRunning();
     if (bRunning) {
-        pPlayer->Stop();
+        doc.m_pTransport->Stop(false);
     }
     if (dlg.m_nProgramIndex >= 0 && dlg.m_nProgramIndex < 128) {
         doc.m_song.m_nProgram = dlg.m_nProgramIndex;
     }
     switch (dlg.m_nOctaveIndex) {
     case 0:
-        g_nOctaveShift = 0;
+        doc.m_pTransport->m_nOctaveShift = 0;
         break;
     case 1:
-        g_nOctaveShift = 1;
+        doc.m_pTransport->m_nOctaveShift = 1;
         break;
     case 2:
-        g_nOctaveShift = -1;
+        doc.m_pTransport->m_nOctaveShift = -1;
         break;
     default:
         break;
     }
     if (bRunning) {
-        pPlayer->m_pMidiOut->SendShort(0xC0, doc.m_song.m_nProgram, 0);
-        pPlayer->Start();
+        doc.m_pTransport->Start(doc.m_song.m_nProgram);
     }
 }

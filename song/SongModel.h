@@ -57,7 +57,7 @@ struct NoteRec {
 // It owns its measures (and through them their notes) and frees them when it goes away. A new
 // CSong has no measures; AppendMeasure gives it its first.
 //
-// In a document the sequencer's m_nTempo and the program-wide g_nOctaveShift are the values
+// In a document the sequencer's m_nTempo and the transport's m_nOctaveShift are the values
 // that play; the document copies them in from the song when it loads one and back when it
 // writes one.
 class CSong {

@@ -2,6 +2,7 @@
 // next song of the list.
 #include "document/MelvoraDoc.h"
 #include "playback/Playlist.h"
+#include "playback/Transport.h"
 #include "ui/MessageBox.h"
 #include "ui/Texts.h"
 #include "view/MelvoraView.h"
@@ -33,20 +34,22 @@ QString ProblemText(PlaylistSongProblem problem, const std::string& strReason) {
 } // namespace
 
 void CMelvoraView::OnContinuousPlay() {
-    if (m_pDoc->m_pPlayer && m_pDoc->m_pPlayer->IsRunning()) {
+    CTransport& transport = *m_pDoc->m_pTransport;
+    if (transport.IsRunning()) {
         OnStop();
     }
+    bool bAccepted = false;
     {
-        CPlaylistDialog dlg(this);
+        CPlaylistDialog dlg(this, transport);
         dlg.DoModal();
+        bAccepted = dlg.Accepted();
     }
-    if (g_bPlaylistAccepted && !g_aPlaylist.empty()) {
+    if (bAccepted) {
         OnStop();
-        g_bContinuousPlay = 1;
-        g_nPlayPos = 0;
-        OnSeqEnd();
+        if (transport.BeginContinuousPlay()) {
+            PlayNextSong();
+        }
     }
-    g_bPlaylistAccepted = 0;
 }
 
 void CMelvoraView::ShowStatusMessage(const QString& text) {
@@ -56,26 +59,24 @@ void CMelvoraView::ShowStatusMessage(const QString& text) {
 }
 
 void CMelvoraView::OnSeqEnd() {
-    // An end that arrives after the user stopped continuous playback starts nothing.
-    if (!g_bContinuousPlay) {
-        return;
+    // An end that arrives after the user stopped continuous playback, or a second notice of an
+    // end already taken, starts nothing.
+    if (m_pDoc->m_pTransport->TakeSongEnd()) {
+        PlayNextSong();
     }
-    const int32_t nSongs = static_cast<int32_t>(g_aPlaylist.size());
+}
+
+void CMelvoraView::PlayNextSong() {
+    CTransport& transport = *m_pDoc->m_pTransport;
+    const int32_t nSongs = transport.PlaylistSize();
     // A song that cannot play (gone, unreadable, not a song, no notes) is skipped with a note in
     // the status bar, so that an unattended round goes on; when no song of the list can play,
     // continuous playback ends instead of going round for ever.
     for (int32_t nTried = 0; nTried < nSongs; ++nTried) {
-        if (g_nPlayPos < 0 || g_nPlayPos > nSongs - 1) {
-            g_nPlayPos = 0;
-        }
-        const int32_t nIndex = g_nPlayPos < static_cast<int32_t>(g_pnPlayOrder.size())
-                                   ? g_pnPlayOrder[static_cast<size_t>(g_nPlayPos)]
-                                   : g_nPlayPos;
-        ++g_nPlayPos;
-        if (nIndex < 0 || nIndex >= nSongs) {
+        const std::string strPath = transport.NextPlaylistSong();
+        if (strPath.empty()) {
             continue;
         }
-        const std::string& strPath = g_aPlaylist[static_cast<size_t>(nIndex)];
         std::string strReason;
         const PlaylistSongProblem problem = CheckPlaylistSong(strPath, strReason);
         if (problem != PlaylistSongProblem::None) {
@@ -87,13 +88,13 @@ void CMelvoraView::OnSeqEnd() {
         if (!m_pDoc->OpenDocumentFile(strPath)) {
             // The user kept the current song (save question cancelled) or it could not be read
             // after all (already reported): the round rests here.
-            g_bContinuousPlay = 0;
+            transport.EndContinuousPlay();
             return;
         }
         OnPlay();
         return;
     }
-    g_bContinuousPlay = 0;
+    transport.EndContinuousPlay();
     ShowMessageBox(this, Text(TextId::PlaylistNothingPlayable), QMessageBox::Warning,
                    QMessageBox::Ok);
 }

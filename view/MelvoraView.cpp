@@ -2,7 +2,7 @@
 
 #include "document/MelvoraDoc.h"
 #include "playback/MidiInBackends.h"
-#include "playback/Playlist.h"
+#include "playback/Transport.h"
 #include "settings/OutputDialog.h"
 #include "ui/CommandIds.h"
 #include "ui/MessageBox.h"
@@ -86,14 +86,11 @@ CMelvoraView::~CMelvoraView() {
         if (m_pDoc->m_pPlayer) {
             m_pDoc->m_pPlayer->m_practice.SetListener(nullptr);
         }
-        if (m_pDoc->m_pPlayer) {
-            m_pDoc->m_pPlayer->Stop();
-            m_pDoc->m_pPlayer->m_pView = nullptr;
-        }
+        m_pDoc->m_pTransport->Stop();
+        m_pDoc->m_pTransport->SetListener(nullptr);
         m_keyboard.ReleaseKeyboardBitmap();
         QCoreApplication::removePostedEvents(this);
-        g_aPlaylist.clear();
-        g_pnPlayOrder.clear();
+        m_pDoc->m_pTransport->ClearPlaylist();
     }
 }
 
@@ -139,7 +136,7 @@ bool CMelvoraView::Create() {
 void CMelvoraView::AttachPlayer() {
     CSequencer* pPlayer = m_pDoc->m_pPlayer;
     pPlayer->m_nTimerPeriod = 1;
-    pPlayer->m_pView = &m_notifier;
+    m_pDoc->m_pTransport->SetListener(&m_notifier);
 }
 
 bool CMelvoraView::WaitForOutput() {
@@ -233,8 +230,8 @@ void CMelvoraView::OnRedo() {
 
 void CMelvoraView::OnScoreEdit() {
     m_pDoc->m_bKeyboardView = 0;
+    m_pDoc->m_pTransport->Stop();
     if (CSequencer* pPlayer = m_pDoc->m_pPlayer) {
-        pPlayer->Stop();
         pPlayer->m_nRate = 480;
     }
     // Measure markers the sequencer reached before it stopped may still wait in the queue: take
@@ -244,7 +241,6 @@ void CMelvoraView::OnScoreEdit() {
     if (m_pFrame && m_pDoc->m_pCurMeasure) {
         m_pFrame->SetMeasureBarPos(m_pDoc->m_pCurMeasure->number);
     }
-    g_bContinuousPlay = 0;
     InvalidateErase();
 }
 

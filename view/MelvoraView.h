@@ -24,6 +24,10 @@
 #include <vector>
 
 class CComputerKeyboardIn;
+enum class TransportResult;
+
+// What a transport command that did not start playback means to the user.
+QString TransportFailureText(TransportResult result);
 class CMelvoraDoc;
 struct NoteRec;
 
@@ -133,6 +137,9 @@ public:
     // Opens the input the program's options choose (after the output), telling the user when it
     // cannot be opened; the input is then none.
     void OpenChosenInput();
+    // With an input open, the keyboard display (start-up: the learner can play at once, before
+    // any song has played, and sees the keys played).
+    void ShowKeyboardForInput();
     // Asked once a second: an input port that has gone is reported once and the input falls
     // back to none.
     void CheckInput();
@@ -189,6 +196,8 @@ public:
     void OnContinuousPlay();
     // The end of a song during continuous playback: opens and plays the next playable song.
     void OnSeqEnd();
+    // Opens and plays the next playable song of the play list's round.
+    void PlayNextSong();
 
     // Hit tests against the layout of the last score paint: the note of the current measure under
     // a client point, or a note starting the next measure drawn right of the bar line; null when

@@ -29,6 +29,12 @@ void CMelvoraView::OpenChosenInput() {
     ShowKeyboardInputStatus();
 }
 
+void CMelvoraView::ShowKeyboardForInput() {
+    if (m_pDoc->m_pMidiIn->IsOpen()) {
+        ShowKeyboardDisplay();
+    }
+}
+
 void CMelvoraView::CheckInput() {
     CMidiInDevice& input = *m_pDoc->m_pMidiIn;
     std::string strWhy;

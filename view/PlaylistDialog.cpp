@@ -1,6 +1,7 @@
 #include "view/PlaylistDialog.h"
 
 #include "playback/Playlist.h"
+#include "playback/Transport.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ManualWindow.h"
 #include "ui/Texts.h"
@@ -54,7 +55,8 @@ CPlaylistDialog::ModalHook CPlaylistDialog::SetModalHook(ModalHook hook) {
     return previous;
 }
 
-CPlaylistDialog::CPlaylistDialog(QWidget* parent) : QDialog(parent) {
+CPlaylistDialog::CPlaylistDialog(QWidget* parent, CTransport& transport)
+    : QDialog(parent), m_transport(transport) {
     setWindowTitle(Text(TextId::PlaylistCaption));
     const QFont font = DialogFont();
     setFont(font);
@@ -215,13 +217,13 @@ void CPlaylistDialog::OnPanelButton(int nId) {
     case IDC_PANEL_OK:
         // With an empty list nothing happens.
         if (m_pList->count() > 0) {
-            AcceptPlaylist(Lines(), m_pRandom->isChecked());
-            g_bPlaylistAccepted = 1;
+            m_transport.AcceptPlaylist(Lines(), m_pRandom->isChecked());
+            m_bAccepted = true;
             reject(); // the dialog's own Cancel closes it
         }
         break;
     case IDC_PANEL_CANCEL:
-        g_bPlaylistAccepted = 0;
+        m_bAccepted = false;
         reject();
         break;
     default:
@@ -230,12 +232,12 @@ void CPlaylistDialog::OnPanelButton(int nId) {
 }
 
 int CPlaylistDialog::DoModal() {
-    m_pRandom->setChecked(g_bRandomPlay != 0);
+    m_pRandom->setChecked(m_transport.m_bRandomPlay != 0);
     m_pList->clear();
-    for (const std::string& strPath : g_aPlaylist) {
+    for (const std::string& strPath : m_transport.m_aPlaylist) {
         m_pList->addItem(QFile::decodeName(strPath.c_str()));
     }
-    g_bPlaylistAccepted = 0;
+    m_bAccepted = false;
     if (ModalHookRef()) {
         return ModalHookRef()(*this);
     }

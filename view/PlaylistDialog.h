@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CTransport;
 class QCheckBox;
 class QFileSystemModel;
 class QLabel;
@@ -37,10 +38,13 @@ public:
     using ModalHook = std::function<int(CPlaylistDialog&)>;
     static ModalHook SetModalHook(ModalHook hook);
 
-    explicit CPlaylistDialog(QWidget* parent);
+    // Edits the play list of the transport, which takes it on the panel's OK.
+    CPlaylistDialog(QWidget* parent, CTransport& transport);
 
     // Initialises the panel from the accepted play list and runs the dialog.
     int DoModal();
+    // The dialog was closed with the panel's own OK button (the list is the transport's now).
+    bool Accepted() const { return m_bAccepted; }
 
     // The folder the browser shows.
     void SetFolder(const QString& folder);
@@ -62,6 +66,8 @@ protected:
 private:
     void OnActivated(const QModelIndex& index);
 
+    CTransport& m_transport;
+    bool m_bAccepted = false;
     QFileSystemModel* m_pModel = nullptr;
     QListView* m_pBrowser = nullptr;
     QLabel* m_pFolder = nullptr;

@@ -1,5 +1,6 @@
-// The transport commands of the view: play, play range and stop, and the switch to the keyboard
-// display that comes with playing.
+// The transport commands of the view: play, play range and stop (through the document's
+// transport), and the switch to the keyboard display that comes with playing.
+#include "playback/Transport.h"
 #include "document/MelvoraDoc.h"
 #include "playback/SongCompiler.h"
 #include "song/SongFile.h"
@@ -12,23 +13,22 @@
 #include <QCoreApplication>
 #include <utility>
 
-namespace {
+namespace {} // namespace
 
-// What a failed Start means to the user.
-QString StartFailureText(int nResult) {
-    switch (nResult) {
-    case 1:
+QString TransportFailureText(TransportResult result) {
+    switch (result) {
+    case TransportResult::AlreadyRunning:
         return Text(TextId::PlayStartAlreadyRunning);
-    case 2:
+    case TransportResult::NothingToPlay:
         return Text(TextId::PlayStartNothingLeft);
-    case 3:
+    case TransportResult::NoTimer:
         return Text(TextId::PlayStartNoTimer);
+    case TransportResult::OutputLost:
+        return Text(TextId::PlayMidiOutUnavailable);
     default:
-        return Text(TextId::PlayStartFailedFormat).arg(nResult);
+        return Text(TextId::PlayStartFailedFormat).arg(static_cast<int>(result));
     }
 }
-
-} // namespace
 
 void CMelvoraView::ShowKeyboardDisplay() {
     if (m_pDoc->m_bKeyboardView != 0) {
@@ -52,11 +52,9 @@ bool CMelvoraView::StartPlayback() {
         ShowStatusMessage(Text(TextId::PlayWaitingForSynth));
         return true;
     }
-    CSequencer& player = *m_pDoc->m_pPlayer;
-    player.m_pMidiOut->SendShort(0xC0, m_pDoc->m_song.m_nProgram, 0);
-    const int nResult = player.Start();
-    if (nResult != 0) {
-        ShowMessageBox(this, StartFailureText(nResult), QMessageBox::Warning, QMessageBox::Ok);
+    const TransportResult result = m_pDoc->m_pTransport->Start(m_pDoc->m_song.m_nProgram);
+    if (result != TransportResult::Started) {
+        ShowMessageBox(this, TransportFailureText(result), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
     UpdateComingNotes(); // the coming notes fall while it plays
@@ -100,12 +98,7 @@ bool CMelvoraView::OnPlay() {
     if (!CompileForPlay()) {
         return false;
     }
-    // After the end of the song play starts again from the beginning; otherwise it resumes
-    // where the last playback stopped.
-    if (pPlayer->AnyTrackAtEnd()) {
-        pPlayer->RewindAll();
-    }
-    pPlayer->m_bRangeMode = 0;
+    m_pDoc->m_pTransport->PrepareToPlay();
     ShowKeyboardDisplay();
     return StartPlayback();
 }
@@ -158,8 +151,7 @@ void CMelvoraView::OnPlayRange() {
         }
         ShowMessageBox(this, warning, QMessageBox::Warning, QMessageBox::Ok);
     }
-    pPlayer->SetRange(dlg.m_nFirst, dlg.m_nLast);
-    pPlayer->m_bRangeMode = 1;
+    m_pDoc->m_pTransport->PrepareRange(dlg.m_nFirst, dlg.m_nLast);
     if (m_pDoc->m_bKeyboardView != 0) {
         ClearKeyboardForJump();
     }
@@ -174,12 +166,9 @@ void CMelvoraView::ClearKeyboardForJump() {
 }
 
 void CMelvoraView::OnStop() {
-    if (CSequencer* pPlayer = m_pDoc->m_pPlayer; pPlayer && pPlayer->IsRunning()) {
-        pPlayer->Stop();
-    }
+    m_pDoc->m_pTransport->Stop();
     if (std::exchange(m_bStartWhenReady, false)) {
         ShowStatusMessage({});
     }
-    g_bContinuousPlay = 0;
     UpdateComingNotes(); // they stand still where the song stopped
 }

@@ -15,6 +15,7 @@
 #include "document/MelvoraDoc.h"
 #include "document/SampleSong.h"
 #include "playback/Sequencer.h"
+#include "playback/Transport.h"
 #include "song/FileAccess.h"
 #include "song/NoteRules.h"
 #include "song/SongFile.h"
@@ -77,11 +78,7 @@ public:
 
 class DocLifecycle : public ::testing::Test {
 protected:
-    void SetUp() override {
-        doc.SetHost(&host);
-        g_nOctaveShift = 0;
-    }
-    void TearDown() override { g_nOctaveShift = 0; }
+    void SetUp() override { doc.SetHost(&host); }
     std::string Path(const char* name) const { return scratch.File(name); }
     static std::vector<uint8_t> ReadAll(const std::string& path) {
         std::vector<uint8_t> bytes;
@@ -125,7 +122,7 @@ TEST_F(DocLifecycle, NewDocumentIsOneDefaultMeasure) {
     doc.m_pPlayer->m_nTempo = 80;
     doc.m_pPlayer->SetRange(1, 1);
     doc.m_pPlayer->m_nRangeLast = 3;
-    g_nOctaveShift = 1;
+    doc.m_pTransport->m_nOctaveShift = 1;
     host.answers = {DocAnswer::No};
     doc.OnFileNew();
     EXPECT_EQ(host.calls, std::vector<std::string>{"save-changes"});
@@ -137,8 +134,8 @@ TEST_F(DocLifecycle, NewDocumentIsOneDefaultMeasure) {
     EXPECT_EQ(doc.m_song.m_bLegacyFile, 0);
     EXPECT_EQ(doc.m_bKeyboardView, 0);
     EXPECT_EQ(doc.m_bNeedsCompile, 1);
-    EXPECT_EQ(g_nOctaveShift, 1);          // the octave shift outlives the song
-    EXPECT_EQ(doc.m_nEntryAccidental, -1); // and so does the entry accidental
+    EXPECT_EQ(doc.m_pTransport->m_nOctaveShift, 1); // the octave shift outlives the song
+    EXPECT_EQ(doc.m_nEntryAccidental, -1);          // and so does the entry accidental
     EXPECT_EQ(doc.m_nEntrySum, 72);
     EXPECT_EQ(doc.m_pPlayer->m_nTempo, 120);
     EXPECT_EQ(doc.m_pPlayer->m_bRangeMode, 0);
@@ -160,7 +157,7 @@ TEST_F(DocLifecycle, CancelAtSaveChangesKeepsTheSong) {
 TEST_F(DocLifecycle, SaveThenOpenRestoresSongAndTitle) {
     Edit();
     doc.m_song.m_nProgram = 12;
-    g_nOctaveShift = -1;
+    doc.m_pTransport->m_nOctaveShift = -1;
     AppendMeasure(doc.m_song);
     host.savePath = Path("song.mvr");
     doc.OnFileSave();
@@ -178,13 +175,13 @@ TEST_F(DocLifecycle, SaveThenOpenRestoresSongAndTitle) {
     WriteAll(Path("song.mvr"), saved);
 
     doc.OnNewDocument();
-    g_nOctaveShift = 0;
+    doc.m_pTransport->m_nOctaveShift = 0;
     doc.m_bKeyboardView = 1;
     ASSERT_TRUE(doc.OpenDocumentFile(Path("song.mvr")));
     EXPECT_EQ(CountMeasures(doc.m_song), 2);
     EXPECT_EQ(CountAllNotes(doc.m_song), 1);
     EXPECT_EQ(doc.m_song.m_nProgram, 12);
-    EXPECT_EQ(g_nOctaveShift, -1);
+    EXPECT_EQ(doc.m_pTransport->m_nOctaveShift, -1);
     EXPECT_EQ(doc.m_bKeyboardView, 0);
     EXPECT_EQ(doc.m_pCurMeasure, doc.m_song.m_pFirstMeasure);
     EXPECT_EQ(host.barLast, 2);

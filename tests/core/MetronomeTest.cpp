@@ -9,6 +9,7 @@
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
+#include "playback/Transport.h"
 #include "song/SongModel.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct Sent {
 struct ClickRig {
     CSong song;
     CSequencer seq;
+    CTransport transport{seq};
     std::shared_ptr<CMidiRecording> pRec = std::make_shared<CMidiRecording>();
     int64_t nNow = 0;
 
@@ -136,10 +138,9 @@ TEST(Metronome, HalfSpeedDoublesTheTimeBetweenClicksAndTheVolumeScalesThem) {
     rig.seq.SetMetronome(true);
     rig.seq.SetSpeed(50);
     rig.seq.SetClickVolume(50);
-    g_nOctaveShift = 1; // moves the song, never the percussion instruments
+    rig.transport.m_nOctaveShift = 1; // moves the song, never the percussion instruments
     ASSERT_EQ(rig.seq.Start(), 0);
     rig.Run(5000);
-    g_nOctaveShift = 0;
     const std::vector<Sent> aClicks = rig.Clicks();
     EXPECT_EQ(Times(aClicks), (std::vector<int64_t>{0, 960, 1920}));
     EXPECT_EQ(Keys(aClicks), (std::vector<int>{kAccent, kBeat, kBeat}));

@@ -102,7 +102,6 @@ protected:
         m_seq.m_pMidiOut->m_hOwnerWnd = this;
         ASSERT_EQ(m_seq.m_pMidiOut->Open(), 0);
         m_seq.SetExternalClock(true);
-        g_nOctaveShift = 0;
         // Eight notes, each 240 stream ticks (250 ms at tempo 120) after the one before.
         std::vector<uint8_t> aStream;
         for (uint8_t byKey = 60; byKey < 68; ++byKey) {

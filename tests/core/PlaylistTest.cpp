@@ -4,6 +4,8 @@
 
 #include "document/MelvoraDoc.h"
 #include "playback/Playlist.h"
+#include "playback/Sequencer.h"
+#include "playback/Transport.h"
 
 #include <algorithm>
 #include <fstream>
@@ -71,15 +73,14 @@ TEST(Playlist, ShuffleKeepsAPermutationAndAcceptMakesTheOrder) {
             EXPECT_EQ(sorted, identity) << "seed " << seed << ", n " << n;
         }
     }
-    AcceptPlaylist({"x.mvr", "y.mvr", "z.mvr"}, false);
-    EXPECT_EQ(g_pnPlayOrder, (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_EQ(g_bRandomPlay, 0);
-    AcceptPlaylist({"x.mvr"}, true);
-    EXPECT_EQ(g_pnPlayOrder, (std::vector<int32_t>{0}));
-    EXPECT_EQ(g_bRandomPlay, 1);
-    g_aPlaylist.clear();
-    g_pnPlayOrder.clear();
-    g_bRandomPlay = 0;
+    CSequencer seq;
+    CTransport transport(seq);
+    transport.AcceptPlaylist({"x.mvr", "y.mvr", "z.mvr"}, false);
+    EXPECT_EQ(transport.m_pnPlayOrder, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(transport.m_bRandomPlay, 0);
+    transport.AcceptPlaylist({"x.mvr"}, true);
+    EXPECT_EQ(transport.m_pnPlayOrder, (std::vector<int32_t>{0}));
+    EXPECT_EQ(transport.m_bRandomPlay, 1);
 }
 
 TEST(Playlist, TellsWhichSongsCanPlay) {

@@ -12,6 +12,7 @@
 
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
+#include "playback/Transport.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -67,6 +68,7 @@ private:
 // A sequencer playing into a recorder, driven by hand one millisecond at a time.
 struct Rig {
     CSequencer seq;
+    CTransport transport{seq}; // the octave shift and continuous play; passes on the notices
     std::shared_ptr<CMidiRecording> pRec = std::make_shared<CMidiRecording>();
     NotifyLog log;
     int64_t nNow = 0; // milliseconds driven so far
@@ -79,14 +81,8 @@ struct Rig {
         seq.m_pMidiOut->m_fnCreateBackend = MakeRecorderFactory(pRec);
         seq.m_pMidiOut->m_hOwnerWnd = this;
         EXPECT_EQ(seq.m_pMidiOut->Open(), 0);
-        seq.m_pView = &log;
+        transport.SetListener(&log);
         seq.SetExternalClock(bExternalClock);
-        g_nOctaveShift = 0;
-        g_bContinuousPlay = 0;
-    }
-    ~Rig() {
-        g_nOctaveShift = 0;
-        g_bContinuousPlay = 0;
     }
 
     CSequencerTrack* AddStream(const Bytes& aStream) {
@@ -276,7 +272,7 @@ class SequencerMessages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(SequencerMessages, SendsWhatTheStreamSays) {
     Rig rig;
-    g_nOctaveShift = GetParam().nOctaveShift;
+    rig.transport.m_nOctaveShift = GetParam().nOctaveShift;
     rig.AddStream(Cat({GetParam().aStream, kEndOfTrack}));
     ASSERT_EQ(rig.seq.Start(), 0);
     rig.Run(100);
@@ -375,7 +371,7 @@ TEST(SequencerStart, ResultsAndEndOfSong) {
 
     // Start without rewinding: nothing to play. No end notice, also with continuous playback
     // on: only the timer thread reports an end (a second one would skip a song of the list).
-    g_bContinuousPlay = 1;
+    rig.transport.m_bContinuousPlay = 1;
     EXPECT_EQ(rig.seq.Start(), 2);
     EXPECT_FALSE(rig.seq.IsRunning());
     EXPECT_EQ(rig.log.Ends(), 0);
@@ -389,7 +385,7 @@ TEST(SequencerStart, ResultsAndEndOfSong) {
 
 TEST(SequencerStart, StreamWithoutEndOfTrackEndsAtItsLastByte) {
     Rig rig;
-    g_bContinuousPlay = 1;
+    rig.transport.m_bContinuousPlay = 1;
     rig.AddStream({0x00, 0x90, 60, 0x7F, 0x05, 0x80, 60, 0x7F});
     rig.AddStream(Cat({{0x00, 0x90, 64, 0x7F}, {0x20, 0x80, 64, 0x7F}, kEndOfTrack}));
     ASSERT_EQ(rig.seq.Start(), 0);
@@ -709,7 +705,7 @@ class SequencerDamagedStream : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(SequencerDamagedStream, StopsTheTrackCleanly) {
     Rig rig;
-    g_bContinuousPlay = 1;
+    rig.transport.m_bContinuousPlay = 1;
     CSequencerTrack* pTrack = rig.AddStream(GetParam().aStream);
     pTrack->m_uLength += GetParam().uLengthExtra;
     pTrack->m_aEvents.shrink_to_fit(); // no slack for a stray read to land in
@@ -790,7 +786,7 @@ TEST(SequencerRealTime, SleepsUntilEachEventAndSendsOnItsTick) {
 
     Rig rig(false);
     rig.AddStream(aStream);
-    g_bContinuousPlay = 1;
+    rig.transport.m_bContinuousPlay = 1;
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(rig.seq.Start(), 0);
     while (rig.log.Ends() == 0)
@@ -832,7 +828,7 @@ TEST(SequencerRealTime, StopFromTheUiWhileTheTickRestartsItself) {
     rig.seq.SeekAllToMeasure(1);
     ASSERT_EQ(rig.seq.Start(), 0);
     rig.seq.m_nTempo = 240; // while playing
-    g_nOctaveShift = 1;
+    rig.transport.m_nOctaveShift = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     rig.seq.DeleteTracks(); // the caller forgot to stop: the sequencer stops first
     EXPECT_FALSE(rig.seq.IsRunning());

@@ -7,6 +7,7 @@
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
+#include "playback/Transport.h"
 #include "song/NoteRules.h"
 #include "song/SongArchive.h"
 #include "song/SongFile.h"
@@ -31,6 +32,7 @@ void Require(bool bHolds, const char* pszRule) {
 // A sequencer on a virtual clock, playing into a recorder.
 struct VirtualPlayer {
     CSequencer seq;
+    CTransport transport{seq};
     std::shared_ptr<CMidiRecording> pRec = std::make_shared<CMidiRecording>();
     int nOwner = 0;
 
@@ -112,13 +114,12 @@ void FuzzSongFile(std::span<const uint8_t> data) {
 
     VirtualPlayer player;
     player.seq.m_nTempo = song.m_nTempo;
-    g_nOctaveShift = song.m_nOctaveShift;
+    player.transport.m_nOctaveShift = song.m_nOctaveShift;
     Compile(song, player.seq);
     player.seq.RewindAll();
     if (player.seq.Start() == 0)
         player.Run(20000);
     player.seq.Stop();
-    g_nOctaveShift = 0;
 }
 
 void FuzzSequencerStream(std::span<const uint8_t> data) {
@@ -128,7 +129,7 @@ void FuzzSequencerStream(std::span<const uint8_t> data) {
     CSequencer& seq = player.seq;
     // Control bytes: tempo, octave shift, range first and last, seek measure, split point.
     seq.m_nTempo = 1 + data[0] * 4;
-    g_nOctaveShift = static_cast<int>(data[1] % 3) - 1;
+    player.transport.m_nOctaveShift = static_cast<int>(data[1] % 3) - 1;
     const int nFirst = data[2] % 8, nLast = data[3] % 8, nSeek = data[4] % 8;
     const std::span<const uint8_t> streams = data.subspan(6);
     const size_t uSplit = data[5] % 2 ? streams.size() * data[5] / 256 : streams.size();
@@ -151,7 +152,6 @@ void FuzzSequencerStream(std::span<const uint8_t> data) {
     if (seq.SetRange(nFirst, nLast) == 0 && seq.Start() == 0)
         player.Run(3000);
     seq.Stop();
-    g_nOctaveShift = 0;
 }
 
 void FuzzMusicXml(std::span<const uint8_t> data) {

@@ -85,7 +85,8 @@ TEST_F(ShellTest, TheKeyboardFollowsTheSampleSong) {
         // Freeze the moment: stop the music and take every notification it has posted.
         Frame().Action(cmd::ID_STOP)->trigger();
         QCoreApplication::sendPostedEvents(&view);
-        const auto sounding = SoundingKeys(m_pRecording->ShortMessages(), downs, g_nOctaveShift);
+        const auto sounding =
+            SoundingKeys(m_pRecording->ShortMessages(), downs, Doc().m_pTransport->m_nOctaveShift);
         for (int black = 0; black < 2; ++black) {
             for (int i = 0; i < (black ? kBlackKeys : kWhiteKeys); ++i) {
                 const KeyLook look = LookAtKey(view, black != 0, i);

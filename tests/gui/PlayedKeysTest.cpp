@@ -162,3 +162,23 @@ TEST_F(PlayedKeysTest, AnInputThatGoesIsReportedOnceAndInputBecomesNone) {
     EXPECT_FALSE(Doc().m_pMidiIn->IsOpen());
     EXPECT_EQ(ChosenMidiInput(Doc().m_pPlayer->m_pMidiOut->m_options.m_strInput), "none");
 }
+
+// With an input chosen the keyboard display is there right after start-up, before any song has
+// played: the keys played light and sound.
+TEST_F(PlayedKeysTest, TheKeyboardDisplayIsUsableRightAfterStartUp) {
+    ShellTest::TearDown();
+    ShellTest::SetUp();
+    QSettings().setValue("sound/input", "keyboard");
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(Doc().m_pMidiIn->Name(), "keyboard");
+    EXPECT_EQ(Doc().m_bKeyboardView, 1);
+    EXPECT_FALSE(Doc().m_pPlayer->IsRunning());
+    Sounded();
+    const QColor before = MarkColour(60);
+    Press(Qt::Key_Q);
+    EXPECT_EQ(Sounded(), std::vector<int>({60}));
+    EXPECT_EQ(MarkColour(60), kRed);
+    Release(Qt::Key_Q);
+    EXPECT_EQ(Sounded(), std::vector<int>({-60}));
+    EXPECT_EQ(MarkColour(60), before);
+}

@@ -28,8 +28,6 @@ protected:
     }
     void TearDown() override {
         CPlaylistDialog::SetModalHook({});
-        g_bContinuousPlay = 0;
-        g_bRandomPlay = 0;
         ShellTest::TearDown();
     }
 
@@ -72,8 +70,10 @@ protected:
     }
 
     // The song of the round that plays now, after an end of song notification.
+    // The sequencer reports the end of the song (as its timer thread does) and the view takes
+    // the notice.
     std::string NextAfterEnd() {
-        QCoreApplication::postEvent(Frame().View(), new CSeqEvent(kSeqEndEvent));
+        Doc().m_pTransport->OnSeqEnd();
         QCoreApplication::processEvents();
         return FileName();
     }
@@ -91,7 +91,7 @@ TEST_F(PlaylistTest, PanelBuildsTheListAndOnlyItsOkAcceptsIt) {
         EXPECT_TRUE(Shown(d).isEmpty());
         // OK with an empty list: the dialog stays and nothing is accepted.
         Click(d, CPlaylistDialog::IDC_PANEL_OK);
-        EXPECT_EQ(g_bPlaylistAccepted, 0);
+        EXPECT_FALSE(d.Accepted());
         EXPECT_TRUE(d.isVisible() || d.result() == 0);
         // Selecting in the browser adds a song once; other files are not added.
         d.SetFolder(m_dir.path());
@@ -132,8 +132,8 @@ TEST_F(PlaylistTest, PanelBuildsTheListAndOnlyItsOkAcceptsIt) {
         Click(d, CPlaylistDialog::IDC_PANEL_OK);
     });
     // Accepted: the first song plays at once in the keyboard display.
-    EXPECT_EQ(g_aPlaylist.size(), 3u);
-    EXPECT_EQ(g_bContinuousPlay.load(), 1);
+    EXPECT_EQ(Doc().m_pTransport->m_aPlaylist.size(), 3u);
+    EXPECT_EQ(Doc().m_pTransport->State(), TransportState::Continuous);
     EXPECT_EQ(FileName(), "a.mvr");
     EXPECT_TRUE(Doc().m_pPlayer->IsRunning());
     EXPECT_EQ(Doc().m_bKeyboardView, 1);
@@ -147,9 +147,9 @@ TEST_F(PlaylistTest, PanelBuildsTheListAndOnlyItsOkAcceptsIt) {
         Click(d, CPlaylistDialog::IDC_PANEL_CANCEL);
     });
     EXPECT_FALSE(Doc().m_pPlayer->IsRunning());
-    EXPECT_EQ(g_bContinuousPlay.load(), 0);
-    EXPECT_EQ(g_aPlaylist.size(), 3u);
-    EXPECT_EQ(g_bRandomPlay, 0);
+    EXPECT_EQ(Doc().m_pTransport->State(), TransportState::Stopped);
+    EXPECT_EQ(Doc().m_pTransport->m_aPlaylist.size(), 3u);
+    EXPECT_EQ(Doc().m_pTransport->m_bRandomPlay, 0);
 }
 
 TEST_F(PlaylistTest, RoundGoesOnInOrderShuffledAndPastMissingSongs) {
@@ -188,7 +188,7 @@ TEST_F(PlaylistTest, RoundGoesOnInOrderShuffledAndPastMissingSongs) {
     // Shuffled: the order drawn once is kept in every round.
     accept({a, b, c}, true);
     std::vector<std::string> order;
-    for (int32_t i : g_pnPlayOrder) {
+    for (int32_t i : Doc().m_pTransport->m_pnPlayOrder) {
         order.push_back(std::string(1, static_cast<char>('a' + i)) + ".mvr");
     }
     played = {FileName()};
@@ -210,8 +210,10 @@ TEST_F(PlaylistTest, RoundGoesOnInOrderShuffledAndPastMissingSongs) {
     EXPECT_TRUE(m_boxes.empty()) << "no message box stops the round";
 
     // Stop ends continuous playback: a late end notification starts nothing.
+    Doc().m_pTransport->OnSeqEnd();
     Frame().Action(cmd::ID_STOP)->trigger();
-    EXPECT_EQ(NextAfterEnd(), "c.mvr");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FileName(), "c.mvr");
     EXPECT_FALSE(player.IsRunning());
 
     // No song of the list can play: continuous playback ends with a message.
@@ -219,7 +221,7 @@ TEST_F(PlaylistTest, RoundGoesOnInOrderShuffledAndPastMissingSongs) {
     QFile::remove(a);
     QFile::remove(c);
     NextAfterEnd();
-    EXPECT_EQ(g_bContinuousPlay.load(), 0);
+    EXPECT_FALSE(Doc().m_pTransport->IsContinuousPlay());
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].icon, QMessageBox::Warning);
 }

@@ -443,10 +443,7 @@ protected:
         m_pRecording->Clear();
         ASSERT_EQ(player.Start(), 0);
     }
-    void TearDown() override {
-        g_nOctaveShift = 0;
-        SettingsTest::TearDown();
-    }
+    void TearDown() override { SettingsTest::TearDown(); }
     void Run(int ms) {
         CSequencer& player = *Doc().m_pPlayer;
         for (int i = 0; i < ms && player.IsRunning(); ++i) {
@@ -576,7 +573,7 @@ TEST_F(PlayingTest, InstrumentChangeCutsTheNotesOnceAndPlaysOnWithTheNewSound) {
         EXPECT_EQ(ons[0].second, c.pitch);
     }
     EXPECT_EQ(Doc().m_song.m_nProgram, 6);
-    EXPECT_EQ(g_nOctaveShift, 1);
+    EXPECT_EQ(Doc().m_pTransport->m_nOctaveShift, 1);
     EXPECT_FALSE(Doc().IsModified());
 
     // Saving afterwards writes the program, the shift and the tempo.
@@ -584,11 +581,10 @@ TEST_F(PlayingTest, InstrumentChangeCutsTheNotesOnceAndPlaysOnWithTheNewSound) {
     Doc().m_pPlayer->m_nTempo = 75;
     const std::string path = m_dir.filePath(QStringLiteral("practice.mvr")).toStdString();
     ASSERT_TRUE(Doc().DoSave(path));
-    g_nOctaveShift = 0;
     CMelvoraDoc reread;
     ASSERT_TRUE(reread.OnOpenDocument(path));
     EXPECT_EQ(reread.m_song.m_nProgram, 6);
-    EXPECT_EQ(g_nOctaveShift, 1);
+    EXPECT_EQ(reread.m_pTransport->m_nOctaveShift, 1);
     EXPECT_EQ(reread.m_pPlayer->m_nTempo, 75);
 }
 

@@ -8,6 +8,7 @@
 #include "document/MelvoraDoc.h"
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
+#include "playback/Transport.h"
 #include "ui/MessageBox.h"
 #include "view/MelvoraView.h"
 

@@ -161,8 +161,8 @@ TEST_F(ShellTest, MeasureNotificationsMoveTheBarAndTheCurrentMeasure) {
     AppendMeasure(Doc().m_song);
     Bar().SetScrollRange(1, 3);
     // Posted from the sequencer's thread, handled in order on the UI thread.
-    Doc().m_pPlayer->m_pView->OnSeqMeasure(2);
-    Doc().m_pPlayer->m_pView->OnSeqMeasure(3);
+    Doc().m_pTransport->OnSeqMeasure(2);
+    Doc().m_pTransport->OnSeqMeasure(3);
     EXPECT_EQ(Scroll().value(), 1);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Scroll().value(), 3);
@@ -177,12 +177,12 @@ TEST_F(ShellTest, ScoreEditCommandStopsPlaybackAndShowsWherePlaybackStood) {
     Doc().m_bKeyboardView = 1;
     Doc().m_pCurMeasure = Doc().m_song.m_pFirstMeasure->next;
     Doc().m_pPlayer->m_nRate = 240;
-    g_bContinuousPlay = 1;
+    Doc().m_pTransport->m_bContinuousPlay = 1;
     m_pRecording->Clear();
     Frame().OnCommand(cmd::ID_SCORE_EDIT);
     EXPECT_EQ(Doc().m_bKeyboardView, 0);
     EXPECT_EQ(Doc().m_pPlayer->m_nRate, 480);
-    EXPECT_EQ(g_bContinuousPlay, 0);
+    EXPECT_FALSE(Doc().m_pTransport->IsContinuousPlay());
     EXPECT_EQ(Scroll().value(), 2);
     EXPECT_GE(m_pRecording->Count(RecordedMidiEvent::Kind::Reset), 1u);
 }
@@ -194,7 +194,7 @@ TEST_F(ShellTest, ScoreEditCommandTakesMeasureMarkersStillQueued) {
     Bar().SetScrollRange(1, 3);
     Doc().m_bKeyboardView = 1;
     // Playback reached measure 3 just before the score-edit command stopped it.
-    Doc().m_pPlayer->m_pView->OnSeqMeasure(3);
+    Doc().m_pTransport->OnSeqMeasure(3);
     Frame().OnCommand(cmd::ID_SCORE_EDIT);
     EXPECT_EQ(Doc().m_pCurMeasure->number, 3);
     EXPECT_EQ(Scroll().value(), 3);

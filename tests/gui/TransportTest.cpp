@@ -246,9 +246,9 @@ TEST_F(TransportTest, NothingToPlayAndNoOutputAreExplained) {
     EXPECT_EQ(Doc().m_bKeyboardView, 0);
     EXPECT_FALSE(Player().IsRunning());
     // Stop with nothing playing still ends continuous playback.
-    g_bContinuousPlay = 1;
+    Doc().m_pTransport->m_bContinuousPlay = 1;
     Command(cmd::ID_STOP);
-    EXPECT_EQ(g_bContinuousPlay.load(), 0);
+    EXPECT_EQ(Doc().m_pTransport->State(), TransportState::Stopped);
 }
 
 TEST_F(TransportTest, ASongEditedBeyondWhatItMayCompileToIsNotPlayed) {
