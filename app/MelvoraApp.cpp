@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "document/MelvoraDoc.h"
 #include "document/Recovery.h"
+#include "document/RenderCommand.h"
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
@@ -250,33 +251,6 @@ void QuitWhenShown(CMainFrame* pFrame) {
     pFrame->View()->installEventFilter(new CFirstPaintProbe(pFrame));
 }
 
-// --lang LANG (or --lang=LANG) is taken out of the arguments, so that the other handlers never
-// see it. Returns false, with the value that is not a language, when it names none.
-bool TakeLanguageOption(int& argc, char** argv, std::optional<Language>& language,
-                        std::string& strBad) {
-    int nOut = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        std::optional<std::string_view> value;
-        if (arg == "--lang") {
-            value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
-        } else if (arg.starts_with("--lang=")) {
-            value = arg.substr(7);
-        } else {
-            argv[nOut++] = argv[i];
-            continue;
-        }
-        language = LanguageFromCode(*value);
-        if (!language) {
-            strBad = std::string(*value);
-            return false;
-        }
-    }
-    argc = nOut;
-    argv[argc] = nullptr;
-    return true;
-}
-
 // The arguments left for the window: at most one song file, and options the table knows
 // (those of the MIDI output were read already; their values are skipped here). False, with the
 // message printed, when something is wrong.
@@ -332,30 +306,12 @@ int MelvoraMain(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Melvora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
     // The language of every text, the command line's included: --lang for this run, else the
-    // one chosen in the settings (Japanese by default).
-    SetTextLanguage(LoadLanguageSetting());
-    std::optional<Language> language;
-    std::string strBadLanguage;
-    if (!TakeLanguageOption(argc, argv, language, strBadLanguage)) {
-        std::cerr << "melvora: " << FormatText(TextId::CliBadLanguageFormat, {strBadLanguage})
-                  << "\n";
-        return 2;
-    }
-    if (language) {
-        SetTextLanguage(*language);
-    }
-
-    // Help and version need no display: answer them before anything else is done.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        if (arg == "-h" || arg == "--help" || arg == "--help-all") {
-            std::cout << CommandLineHelp("melvora");
-            return 0;
-        }
-        if (arg == "-v" || arg == "--version") {
-            std::cout << "melvora " << MELVORA_VERSION << "\n";
-            return 0;
-        }
+    // one chosen in the settings (Japanese by default). Help and version need no display: they
+    // are answered before anything else is done.
+    if (const int nExit = HandleLanguageAndHelp(argc, argv, LoadLanguageSetting(), MELVORA_VERSION,
+                                                std::cout, std::cerr);
+        nExit >= 0) {
+        return nExit;
     }
     // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
     if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr,
@@ -363,8 +319,11 @@ int MelvoraMain(int argc, char** argv) {
         nExit >= 0) {
         return nExit;
     }
-    // Song tools without a window (--export-midi, --render, --import, --suggest-fingering).
+    // Song tools without a window (--export-midi, --import, --suggest-fingering, --render).
     if (const int nExit = HandleSongCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
+        return nExit;
+    }
+    if (const int nExit = HandleRenderCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "document/RenderCommand.h"
 #include "document/SampleSong.h"
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"

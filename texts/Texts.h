@@ -449,6 +449,7 @@ enum class TextId {
     CliUnknownOptionFormat,
     CliMissingValueFormat,
     CliBadLanguageFormat,
+    CliWindowProgramFailedFormat,
     CliOneSongOnly,
     // View -> Language
     MenuViewLanguage,

@@ -109,7 +109,8 @@ check_package() {
         grep -Eq "^ $field" <<<"$info" || { echo "package field missing: $field"; ok=1; }
     done
     local file
-    for file in ./usr/bin/melvora ./usr/share/applications/melvora.desktop \
+    for file in ./usr/bin/melvora ./usr/libexec/melvora/melvora-window \
+        ./usr/share/applications/melvora.desktop \
         ./usr/share/mime/packages/melvora.xml ./usr/share/metainfo/org.melvora.Melvora.metainfo.xml \
         ./usr/share/man/man1/melvora.1.gz ./usr/share/doc/melvora/copyright \
         ./usr/share/icons/hicolor/48x48/apps/melvora.png \

@@ -13,6 +13,7 @@
 
 #include "ScratchDir.h"
 #include "document/MelvoraDoc.h"
+#include "document/RenderCommand.h"
 #include "document/SampleSong.h"
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
