@@ -61,7 +61,7 @@ CMelvoraApp::~CMelvoraApp() {
     ExitInstance();
 }
 
-bool CMelvoraApp::InitInstance(const QString& strFile) {
+bool CMelvoraApp::InitInstance(const QString& strFile, const MidiOutOptions& commandLine) {
     if (!m_lock.Lock(100)) {
         if (m_lock.OpenError() != 0) {
             // No lock file can be made (an unusable runtime folder): say so, rather than
@@ -79,7 +79,9 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
     }
     m_pDoc = std::make_unique<CMelvoraDoc>();
     // The sound output remembered from the last run, unless the command line names another.
-    m_pDoc->m_pPlayer->m_pMidiOut->m_options = StartupMidiOutOptions(std::cerr);
+    CMidiOutDevice& midiOut = *m_pDoc->m_pPlayer->m_pMidiOut;
+    midiOut.m_commandLineOptions = commandLine;
+    midiOut.m_options = StartupMidiOutOptions(commandLine, std::cerr);
     if (m_fnBeforeCreate) {
         m_fnBeforeCreate(*m_pDoc);
     }
@@ -313,8 +315,10 @@ int MelvoraMain(int argc, char** argv) {
         nExit >= 0) {
         return nExit;
     }
-    // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
-    if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr,
+    // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file): they
+    // go to the output device for this run.
+    MidiOutOptions commandLine;
+    if (const int nExit = HandleMidiOutCommandLine(argc, argv, commandLine, std::cout, std::cerr,
                                                    [] { return LoadSoundSettings(); });
         nExit >= 0) {
         return nExit;
@@ -323,7 +327,9 @@ int MelvoraMain(int argc, char** argv) {
     if (const int nExit = HandleSongCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
         return nExit;
     }
-    if (const int nExit = HandleRenderCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
+    if (const int nExit =
+            HandleRenderCommandLine(argc, argv, commandLine.m_strSoundFont, std::cout, std::cerr);
+        nExit >= 0) {
         return nExit;
     }
 
@@ -341,7 +347,7 @@ int MelvoraMain(int argc, char** argv) {
     }
 
     CMelvoraApp theApp;
-    if (!theApp.InitInstance(strFile)) {
+    if (!theApp.InitInstance(strFile, commandLine)) {
         return 1;
     }
     if (bQuitWhenShown) {

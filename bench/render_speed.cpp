@@ -32,7 +32,7 @@ void BM_RenderSample(benchmark::State& state) {
     for (auto _ : state) {
         std::ostringstream messages;
         RenderStats stats;
-        if (RenderCommand(song, wav, messages, nullptr, &stats) != 0) {
+        if (RenderCommand(song, wav, {}, messages, nullptr, &stats) != 0) {
             state.SkipWithError(messages.str().c_str());
             break;
         }

@@ -16,7 +16,6 @@
 #include "document/MelvoraDoc.h"
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
-#include "playback/MidiOutOptions.h"
 #include "playback/Sequencer.h"
 #include "playback/SongCompiler.h"
 #include "song/FileAccess.h"
@@ -97,8 +96,9 @@ uint64_t SongPlayMs(CSequencer& seq, uint64_t uLimitMs) {
 }
 } // namespace
 
-int RenderCommand(const std::string& strSong, const std::string& strOut, std::ostream& err,
-                  std::ostream* pProgress, RenderStats* pStats) {
+int RenderCommand(const std::string& strSong, const std::string& strOut,
+                  const std::string& strSoundFont, std::ostream& err, std::ostream* pProgress,
+                  RenderStats* pStats) {
     const auto start = std::chrono::steady_clock::now();
     CMelvoraDoc doc;
     if (!LoadCommandSong(doc, strSong, err)) {
@@ -140,7 +140,7 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     }
 
     FluidSynthConfig config;
-    config.m_strSoundFont = CommandLineMidiOutOptions().m_strSoundFont;
+    config.m_strSoundFont = strSoundFont;
     config.m_strAudioFile = file.TempPath();
     // The synthesizer's WAV writer closes its own descriptor; the writer keeps its one to
     // sync and rename.
@@ -221,7 +221,8 @@ int RenderCommand(const std::string& strSong, const std::string& strOut, std::os
     return 0;
 }
 
-int HandleRenderCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int HandleRenderCommandLine(int argc, char** argv, const std::string& strSoundFont,
+                            std::ostream& out, std::ostream& err) {
     if (argc < 2 || std::string(argv[1]) != "--render") {
         return -1;
     }
@@ -230,7 +231,8 @@ int HandleRenderCommandLine(int argc, char** argv, std::ostream& out, std::ostre
         return 2;
     }
     RenderStats stats;
-    const int nResult = RenderCommand(argv[2], argv[3], err, ::isatty(2) ? &err : nullptr, &stats);
+    const int nResult =
+        RenderCommand(argv[2], argv[3], strSoundFont, err, ::isatty(2) ? &err : nullptr, &stats);
     if (nResult == 0) {
         char szSeconds[32];
         char szSpeed[32];

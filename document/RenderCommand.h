@@ -16,13 +16,15 @@ struct RenderStats {
 };
 
 // Plays SONG through the sequencer's own tick, driven by a virtual 1 ms clock,
-// into the embedded FluidSynth synthesizer (the SoundFont of --soundfont, else
-// the first one found) and writes the audio to a 16-bit stereo WAV file. A
+// into the embedded FluidSynth synthesizer (strSoundFont, the one --soundfont
+// names; empty: the first one found) and writes the audio to a 16-bit stereo WAV file. A
 // progress bar goes to `progress` when it is not null. Returns 0, or 1 with a
 // message on err. The output file is replaced only when rendering succeeded.
-int RenderCommand(const std::string& strSong, const std::string& strOut, std::ostream& err,
+int RenderCommand(const std::string& strSong, const std::string& strOut,
+                  const std::string& strSoundFont, std::ostream& err,
                   std::ostream* pProgress = nullptr, RenderStats* pStats = nullptr);
 
-// Command-line hook for main(): handles --render. Returns -1 when argv[1] is not --render,
-// otherwise the exit code.
-int HandleRenderCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
+// Command-line hook for main(): handles --render with the SoundFont of the command line's
+// --soundfont (empty: none). Returns -1 when argv[1] is not --render, otherwise the exit code.
+int HandleRenderCommandLine(int argc, char** argv, const std::string& strSoundFont,
+                            std::ostream& out, std::ostream& err);
