@@ -161,7 +161,8 @@ cmd_test() {
 
     echo "== ThreadSanitizer build: sequencer, MIDI output and the GUI playing on real threads"
     configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=thread
-    build "$root/build/tsan" --target core_tests playback_tests gui_thread_tests
+    build "$root/build/tsan" --target core_tests playback_tests texts_tests fuzz_regression_tests \
+        gui_thread_tests
     TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
         run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut|PlaybackThreads)' || status=1
 
