@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "document/MelvoraDoc.h"
 #include "document/Recovery.h"
+#include "document/RenderCommand.h"
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
 #include "playback/MidiOutOptions.h"
@@ -60,7 +61,7 @@ CMelvoraApp::~CMelvoraApp() {
     ExitInstance();
 }
 
-bool CMelvoraApp::InitInstance(const QString& strFile) {
+bool CMelvoraApp::InitInstance(const QString& strFile, const MidiOutOptions& commandLine) {
     if (!m_lock.Lock(100)) {
         if (m_lock.OpenError() != 0) {
             // No lock file can be made (an unusable runtime folder): say so, rather than
@@ -78,7 +79,9 @@ bool CMelvoraApp::InitInstance(const QString& strFile) {
     }
     m_pDoc = std::make_unique<CMelvoraDoc>();
     // The sound output remembered from the last run, unless the command line names another.
-    m_pDoc->m_pPlayer->m_pMidiOut->m_options = StartupMidiOutOptions(std::cerr);
+    CMidiOutDevice& midiOut = *m_pDoc->m_pPlayer->m_pMidiOut;
+    midiOut.m_commandLineOptions = commandLine;
+    midiOut.m_options = StartupMidiOutOptions(commandLine, std::cerr);
     if (m_fnBeforeCreate) {
         m_fnBeforeCreate(*m_pDoc);
     }
@@ -251,33 +254,6 @@ void QuitWhenShown(CMainFrame* pFrame) {
     pFrame->View()->installEventFilter(new CFirstPaintProbe(pFrame));
 }
 
-// --lang LANG (or --lang=LANG) is taken out of the arguments, so that the other handlers never
-// see it. Returns false, with the value that is not a language, when it names none.
-bool TakeLanguageOption(int& argc, char** argv, std::optional<Language>& language,
-                        std::string& strBad) {
-    int nOut = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        std::optional<std::string_view> value;
-        if (arg == "--lang") {
-            value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
-        } else if (arg.starts_with("--lang=")) {
-            value = arg.substr(7);
-        } else {
-            argv[nOut++] = argv[i];
-            continue;
-        }
-        language = LanguageFromCode(*value);
-        if (!language) {
-            strBad = std::string(*value);
-            return false;
-        }
-    }
-    argc = nOut;
-    argv[argc] = nullptr;
-    return true;
-}
-
 // The arguments left for the window: at most one song file, and options the table knows
 // (those of the MIDI output were read already; their values are skipped here). False, with the
 // message printed, when something is wrong.
@@ -333,39 +309,28 @@ int MelvoraMain(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Melvora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MELVORA_VERSION));
     // The language of every text, the command line's included: --lang for this run, else the
-    // one chosen in the settings (Japanese by default).
-    SetTextLanguage(LoadLanguageSetting());
-    std::optional<Language> language;
-    std::string strBadLanguage;
-    if (!TakeLanguageOption(argc, argv, language, strBadLanguage)) {
-        std::cerr << "melvora: " << FormatText(TextId::CliBadLanguageFormat, {strBadLanguage})
-                  << "\n";
-        return 2;
+    // one chosen in the settings (Japanese by default). Help and version need no display: they
+    // are answered before anything else is done.
+    if (const int nExit = HandleLanguageAndHelp(argc, argv, LoadLanguageSetting(), MELVORA_VERSION,
+                                                std::cout, std::cerr);
+        nExit >= 0) {
+        return nExit;
     }
-    if (language) {
-        SetTextLanguage(*language);
-    }
-
-    // Help and version need no display: answer them before anything else is done.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        if (arg == "-h" || arg == "--help" || arg == "--help-all") {
-            std::cout << CommandLineHelp("melvora");
-            return 0;
-        }
-        if (arg == "-v" || arg == "--version") {
-            std::cout << "melvora " << MELVORA_VERSION << "\n";
-            return 0;
-        }
-    }
-    // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file).
-    if (const int nExit = HandleMidiOutCommandLine(argc, argv, std::cout, std::cerr,
+    // MIDI output options (--list-midi-outputs, --midi-out, --soundfont, --audio-file): they
+    // go to the output device for this run.
+    MidiOutOptions commandLine;
+    if (const int nExit = HandleMidiOutCommandLine(argc, argv, commandLine, std::cout, std::cerr,
                                                    [] { return LoadSoundSettings(); });
         nExit >= 0) {
         return nExit;
     }
-    // Song tools without a window (--export-midi, --render, --import, --suggest-fingering).
+    // Song tools without a window (--export-midi, --import, --suggest-fingering, --render).
     if (const int nExit = HandleSongCommandLine(argc, argv, std::cout, std::cerr); nExit >= 0) {
+        return nExit;
+    }
+    if (const int nExit =
+            HandleRenderCommandLine(argc, argv, commandLine.m_strSoundFont, std::cout, std::cerr);
+        nExit >= 0) {
         return nExit;
     }
 
@@ -383,7 +348,7 @@ int MelvoraMain(int argc, char** argv) {
     }
 
     CMelvoraApp theApp;
-    if (!theApp.InitInstance(strFile)) {
+    if (!theApp.InitInstance(strFile, commandLine)) {
         return 1;
     }
     if (bQuitWhenShown) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/SingleInstanceLock.h"
+#include "playback/MidiOutDevice.h"
 
 #include <QString>
 #include <functional>
@@ -26,9 +27,10 @@ public:
     CMelvoraApp(const CMelvoraApp&) = delete;
     CMelvoraApp& operator=(const CMelvoraApp&) = delete;
 
-    // Start-up. strFile is the song to open (empty: a new song). False when the program must
+    // Start-up. strFile is the song to open (empty: a new song); commandLine, the MIDI output
+    // options of the command line, which the output device keeps. False when the program must
     // end at once (another copy runs, or the window could not be created).
-    bool InitInstance(const QString& strFile);
+    bool InitInstance(const QString& strFile, const MidiOutOptions& commandLine = {});
     // Exit: releases the lock and the window.
     int ExitInstance();
 

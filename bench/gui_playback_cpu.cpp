@@ -2,9 +2,11 @@
 // real frame, view, sequencer timer and embedded synthesizer writing its audio to a file
 // (--audio-file), on the display named by DISPLAY (bench/playback_cpu.sh runs it under Xvfb).
 // Prints the process's CPU time (user + system) as a share of one core over the playing time,
-// and its peak memory. SOUNDFONT, when given, is the synthesizer's (else the usual search).
+// and its peak memory. SOUNDFONT, when given and not empty, is the synthesizer's (else the usual
+// search); SONG a song file to play instead of the sample song (bench/big_song_memory.sh plays
+// one of 100,000 notes), for at most SECONDS when given.
 //
-// Run: bench/gui_playback_cpu OUT.wav [SOUNDFONT]
+// Run: bench/gui_playback_cpu OUT.wav [SOUNDFONT [SONG [SECONDS]]]
 #include "app/MainFrame.h"
 #include "app/MelvoraApp.h"
 #include "document/MelvoraDoc.h"
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace {
@@ -36,23 +39,27 @@ double CpuSeconds() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gui_playback_cpu OUT.wav [SOUNDFONT]\n");
+        std::fprintf(stderr, "usage: gui_playback_cpu OUT.wav [SOUNDFONT [SONG [SECONDS]]]\n");
         return 2;
     }
     QApplication app(argc, argv);
     QTemporaryDir dir;
     MidiOutOptions options;
     options.m_strAudioFile = argv[1];
-    if (argc > 2) {
+    if (argc > 2 && argv[2][0] != '\0') {
         options.m_strSoundFont = argv[2];
     }
-    SetCommandLineMidiOutOptions(options);
-    const std::string strSong = QDir(dir.path()).filePath("sample.mvr").toStdString();
-    std::string strError;
-    WriteFileAtomically(strSong, SampleSongBytes(), strError);
+    std::string strSong = QDir(dir.path()).filePath("sample.mvr").toStdString();
+    if (argc > 3) {
+        strSong = argv[3];
+    } else {
+        std::string strError;
+        WriteFileAtomically(strSong, SampleSongBytes(), strError);
+    }
+    const double dLimitSeconds = argc > 4 ? std::atof(argv[4]) : 0.0;
 
     CMelvoraApp melvora(dir.filePath("melvora.lock"), dir.filePath("state"));
-    if (!melvora.InitInstance(QString::fromStdString(strSong))) {
+    if (!melvora.InitInstance(QString::fromStdString(strSong), options)) {
         return 1;
     }
     CSequencer& player = *melvora.Document()->m_pPlayer;
@@ -68,7 +75,9 @@ int main(int argc, char** argv) {
     melvora.MainFrame()->OnCommand(cmd::ID_PLAY);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!player.IsRunning()) {
+        const double dPlayed = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!player.IsRunning() || (dLimitSeconds > 0 && dPlayed >= dLimitSeconds)) {
+            melvora.MainFrame()->OnCommand(cmd::ID_STOP);
             app.quit();
         }
     });

@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "document/RenderCommand.h"
 #include "document/SampleSong.h"
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
@@ -31,7 +32,7 @@ void BM_RenderSample(benchmark::State& state) {
     for (auto _ : state) {
         std::ostringstream messages;
         RenderStats stats;
-        if (RenderCommand(song, wav, messages, nullptr, &stats) != 0) {
+        if (RenderCommand(song, wav, {}, messages, nullptr, &stats) != 0) {
             state.SkipWithError(messages.str().c_str());
             break;
         }

@@ -9,7 +9,7 @@
 #   the bare Qt window.
 #
 # Then the command-line tools: the processor time of a whole `melvora --import` of a one-page
-# score. Targets: melvora (default SoundFont) <= 1.3 x the bare window; --import <= 25 ms CPU.
+# score, and of --export-midi, --suggest-fingering and --version. Targets: melvora (default SoundFont) <= 1.3 x the bare window; --import <= 25 ms CPU.
 #
 #   bash bench/startup_time.sh [BUILD_DIR] [ROUNDS]
 #
@@ -97,13 +97,25 @@ done
 echo "  default SoundFont: $default_sf"
 echo "  target: melvora with the default SoundFont <= 1.30 x the bare window"
 
-# The command-line tools: processor time of whole runs (user + system), median of the rounds.
+# The command-line tools: processor time of whole runs (user + system), median of the rounds:
+# --import of a one-page score, then --export-midi and --suggest-fingering of the song it gave.
 if [ -r "$score" ]; then
     TIMEFORMAT="%3U %3S"
-    for i in $(seq 0 "$rounds"); do
-        { time "$binary" --import "$score" "$work/score.mvr" >/dev/null 2>&1; } 2>&1 |
-            awk -v i="$i" 'i > 0 { printf "%d\n", ($1 + $2) * 1000 }'
-    done | sort -n | awk '{ v[NR] = $1 } END {
-        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "melvora --import of a one-page score: %d ms CPU, whole process (median of %d; target <= 25 ms)\n", m, NR }'
+    "$binary" --import "$score" "$work/score.mvr" >/dev/null 2>&1
+    tool_cpu() { # label command...: the median processor time of ROUNDS runs
+        local label=$1; shift
+        for i in $(seq 0 "$rounds"); do
+            { time "$@" >/dev/null 2>&1; } 2>&1 |
+                awk -v i="$i" 'i > 0 { printf "%d\n", ($1 + $2) * 1000 }'
+        done | sort -n | awk -v l="$label" '{ v[NR] = $1 } END {
+            m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%-48s %3d ms CPU, whole process (median of %d)\n", l, m, NR }'
+    }
+    echo "Command-line tools (target: --import of a one-page score <= 25 ms CPU):"
+    tool_cpu "  melvora --import SCORE OUT.mvr" "$binary" --import "$score" "$work/out.mvr"
+    tool_cpu "  melvora --export-midi SONG OUT.mid" "$binary" --export-midi "$work/score.mvr" \
+        "$work/out.mid"
+    tool_cpu "  melvora --suggest-fingering SONG OUT.mvr" "$binary" --suggest-fingering \
+        "$work/score.mvr" "$work/out.mvr"
+    tool_cpu "  melvora --version" "$binary" --version
 fi

@@ -1,7 +1,7 @@
-// Command-line functions that use the core without a window:
+// Command-line functions that use the core without a window and without sound, so that a program
+// made of the core alone, with no synthesizer or MIDI port library, can run them (--render, which
+// plays into the synthesizer, is in RenderCommand.h):
 //   melvora --export-midi SONG OUT.mid   the compiled song as a Standard MIDI File
-//   melvora --render SONG OUT.wav        the song played by the sequencer into the
-//                                        embedded synthesizer, offline, as a WAV file
 //   melvora --import SCORE OUT.mvr       a MusicXML score or MIDI file as a song file
 //   melvora --judge PERFORMANCE.mid SONG [--hands right|left|both] [--speed PERCENT] [--json]
 //                                        a recorded performance judged against the song
@@ -10,29 +10,13 @@
 //                                        song file or CSV note list to CSV note list
 #pragma once
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 
-// Silence rendered after the song has ended, so that the last notes can die away.
-inline constexpr int RENDER_TAIL_MS = 1000;
+class CMelvoraDoc;
 
 // Writes SONG as a format-0 Standard MIDI File. Returns 0, or 1 with a message on err.
 int ExportMidiCommand(const std::string& strSong, const std::string& strOut, std::ostream& err);
-
-struct RenderStats {
-    uint64_t uSongMs = 0;  // virtual milliseconds from start to the end of the song
-    uint64_t uAudioMs = 0; // audio written: the song and the tail
-    double dSeconds = 0;   // wall-clock time the rendering took
-};
-
-// Plays SONG through the sequencer's own tick, driven by a virtual 1 ms clock,
-// into the embedded FluidSynth synthesizer (the SoundFont of --soundfont, else
-// the first one found) and writes the audio to a 16-bit stereo WAV file. A
-// progress bar goes to `progress` when it is not null. Returns 0, or 1 with a
-// message on err. The output file is replaced only when rendering succeeded.
-int RenderCommand(const std::string& strSong, const std::string& strOut, std::ostream& err,
-                  std::ostream* pProgress = nullptr, RenderStats* pStats = nullptr);
 
 // Imports the score SCORE (MusicXML or a Standard MIDI File) and writes it as the song file OUT;
 // prints the import's summary on out. Returns 0, or 1 with a message on err.
@@ -60,6 +44,10 @@ struct JudgeOptions {
 int JudgeCommand(const std::string& strPerformance, const std::string& strSong,
                  const JudgeOptions& options, std::ostream& out, std::ostream& err);
 
-// Command-line hook for main(): handles --export-midi, --render, --import, --judge and
-// --suggest-fingering. Returns -1 when argv holds none of them, otherwise the exit code.
+// Opens the song file for a command into doc; false, with the reason on err, when it cannot be
+// read or has no notes.
+bool LoadCommandSong(CMelvoraDoc& doc, const std::string& strSong, std::ostream& err);
+
+// Command-line hook for main(): handles --export-midi, --import, --judge and --suggest-fingering.
+// Returns -1 when argv holds none of them, otherwise the exit code.
 int HandleSongCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -86,9 +86,19 @@ int CMidiOutDevice::Open() {
     return OpenBackend(CreateBackend());
 }
 
+// The configured outputs (MidiOutOptions.cpp) are referenced weakly: a program that takes the
+// core from an archive and opens no output (the melvora command's song tools) then leaves them
+// out, and with them the synthesizer and the MIDI port library. Its devices have no output.
+[[gnu::weak]] std::unique_ptr<IMidiOutBackend>
+CreateMidiOutBackend(uint32_t uDeviceId, const MidiOutOptions& options,
+                     const MidiOutOptions& commandLine);
+
 std::unique_ptr<IMidiOutBackend> CMidiOutDevice::CreateBackend() const {
-    return m_fnCreateBackend ? m_fnCreateBackend(m_uDeviceId)
-                             : CreateMidiOutBackend(m_uDeviceId, m_options);
+    if (m_fnCreateBackend)
+        return m_fnCreateBackend(m_uDeviceId);
+    if (&CreateMidiOutBackend == nullptr)
+        return nullptr;
+    return CreateMidiOutBackend(m_uDeviceId, m_options, m_commandLineOptions);
 }
 
 void CMidiOutDevice::ReplaceOutput(std::unique_ptr<IMidiOutBackend> pOpened) {

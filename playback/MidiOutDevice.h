@@ -124,8 +124,11 @@ public:
     // The output this device opens (the device number MIDI_MAPPER): set at start-up, before
     // the device opens, and again when the user switches to another output.
     MidiOutOptions m_options;
+    // The options this run's command line gave (set at start-up): they win over the remembered
+    // choice for this run only, and are never remembered.
+    MidiOutOptions m_commandLineOptions;
     // How Open creates the backend. Empty: the configured output (CreateMidiOutBackend with
-    // m_options). Tests install a recorder.
+    // m_options and m_commandLineOptions). Tests install a recorder.
     MidiOutBackendFactory m_fnCreateBackend;
     // Why the last Open failed, in words the user can act on; empty after a successful Open.
     std::string m_strOpenError;

@@ -12,13 +12,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-// The options of this run's command line: set once by the command-line hook.
-MidiOutOptions g_commandLineOptions;
-
-} // namespace
-
 const std::vector<MidiOutOptionInfo>& MidiOutOptionInfos() {
     static const std::vector<MidiOutOptionInfo> s_aInfos = {
         {"list-midi-outputs", ""}, {"midi-out", "PORT"},     {"soundfont", "PATH"},
@@ -91,23 +84,16 @@ int ExtractMidiOutOptions(std::vector<std::string>& args, MidiOutOptions& option
     return 0;
 }
 
-void SetCommandLineMidiOutOptions(const MidiOutOptions& options) {
-    g_commandLineOptions = options;
-}
-
-const MidiOutOptions& CommandLineMidiOutOptions() {
-    return g_commandLineOptions;
-}
-
 std::unique_ptr<IMidiOutBackend> CreateMidiOutBackend(uint32_t uDeviceId,
-                                                      const MidiOutOptions& options) {
+                                                      const MidiOutOptions& options,
+                                                      const MidiOutOptions& commandLine) {
     if (uDeviceId != MIDI_MAPPER)
         return std::make_unique<CRtMidiBackend>(std::to_string(uDeviceId));
     if (!IsSynthPort(options.m_strPort))
         return std::make_unique<CRtMidiBackend>(options.m_strPort);
     FluidSynthConfig config;
     config.m_strSoundFont = options.m_strSoundFont;
-    const std::string& strGiven = CommandLineMidiOutOptions().m_strSoundFont;
+    const std::string& strGiven = commandLine.m_strSoundFont;
     config.m_bSoundFontFromWindow = strGiven.empty() || strGiven != options.m_strSoundFont;
     config.m_strAudioFile = options.m_strAudioFile;
     config.m_dGain = SynthGainForVolume(options.m_nVolume);
@@ -180,7 +166,8 @@ int ListMidiInputs(std::ostream& out, const MidiOutOptions& options) {
     return 0;
 }
 
-int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err,
+int HandleMidiOutCommandLine(int& argc, char** argv, MidiOutOptions& commandLine, std::ostream& out,
+                             std::ostream& err,
                              const std::function<MidiOutOptions()>& fnRemembered) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
@@ -191,7 +178,7 @@ int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ost
         err << strError << "\n";
         return 2;
     }
-    SetCommandLineMidiOutOptions(options);
+    commandLine = options;
     if (!options.m_strAudioFile.empty() && !IsSynthPort(options.m_strPort))
         err << "melvora: "
             << FormatText(TextId::AudioFileIgnoredForPortFormat,

@@ -38,16 +38,13 @@ int SetMidiOutOption(MidiOutOptions& options, const std::string& strName,
 int ExtractMidiOutOptions(std::vector<std::string>& args, MidiOutOptions& options,
                           std::string& strError);
 
-// The options as the command line of this run gave them (they win over the remembered choice
-// for this run only).
-void SetCommandLineMidiOutOptions(const MidiOutOptions& options);
-const MidiOutOptions& CommandLineMidiOutOptions();
-
-// Builds the backend for a device number: MIDI_MAPPER gives the output chosen by --midi-out
-// (the embedded synthesizer by default), any other number the external port of that index.
+// Builds the backend for a device number: MIDI_MAPPER gives the output of options (the embedded
+// synthesizer by default), any other number the external port of that index. commandLine: the
+// options of this run's command line (a SoundFont they do not name came from the window).
 // Never null: a backend that cannot be built fails in its Open with the reason.
 std::unique_ptr<IMidiOutBackend> CreateMidiOutBackend(uint32_t uDeviceId,
-                                                      const MidiOutOptions& options);
+                                                      const MidiOutOptions& options,
+                                                      const MidiOutOptions& commandLine = {});
 
 // Prints the available outputs (the embedded synthesizer and every external port) for
 // --list-midi-outputs and --list-midi-inputs. Returns 0.
@@ -58,9 +55,10 @@ int ListMidiOutputs(std::ostream& out, const MidiOutOptions& options);
 int ListMidiInputs(std::ostream& out, const MidiOutOptions& options);
 
 // Command-line hook for main(): takes the MIDI output options out of argv (argc and argv are
-// rewritten to hold the remaining arguments), stores them as the command line's options
-// (CommandLineMidiOutOptions) and handles --list-midi-outputs, which shows what the program would
-// use: the remembered choice (fnRemembered, when given) with the command line's options in their
-// places. Returns -1 when the program should go on, otherwise the exit code.
-int HandleMidiOutCommandLine(int& argc, char** argv, std::ostream& out, std::ostream& err,
+// rewritten to hold the remaining arguments) into commandLine and handles --list-midi-outputs,
+// which shows what the program would use: the remembered choice (fnRemembered, when given) with the
+// command line's options in their places. Returns -1 when the program should go on, otherwise the
+// exit code.
+int HandleMidiOutCommandLine(int& argc, char** argv, MidiOutOptions& commandLine, std::ostream& out,
+                             std::ostream& err,
                              const std::function<MidiOutOptions()>& fnRemembered = {});

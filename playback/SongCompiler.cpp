@@ -116,6 +116,48 @@ PlayEvent MakeEvent(const NoteRec* n, int64_t time, int32_t kind) {
     return e;
 }
 
+// The glissando run a note of a chain plays after its own key: the semitones between it and
+// the next note of its chain (count), each held step ticks, upwards (1) or downwards (-1).
+struct GlideRun {
+    int64_t count = 0;
+    int64_t step = 0;
+    int32_t direction = 1;
+};
+
+GlideRun GlideRunOf(const NoteRec* n) {
+    GlideRun run;
+    const NoteRec* partner = n->glideGroup == -1 ? nullptr : GlidePartner(n);
+    if (!partner)
+        return run;
+    const int64_t length = n->length;
+    const int64_t c = std::abs(int64_t{partner->pitch} - n->pitch);
+    // A run spans at most the MIDI note range; larger gaps only come from damaged pitches.
+    if (c > 127)
+        return run;
+    if (2 * (c - 1) <= length / 2)
+        run.step = 2;
+    else if (c - 1 <= length / 2 || c - 1 < length)
+        run.step = 1;
+    if (run.step != 0) {
+        run.count = c - 1;
+        run.direction = partner->pitch > n->pitch ? 1 : -1;
+    }
+    return run;
+}
+
+// How many events AddNoteEvents makes for the song's notes: two per note and two per
+// semitone of each glissando run.
+size_t CountPlayEvents(const CSong& song) {
+    size_t count = 0;
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next)
+        for (const NoteRec* n = m->firstNote; n; n = n->next)
+            if (n->glideGroup == -1)
+                count += 2;
+            else // a chain's notes of one pitch have a count of -1: no run
+                count += 2 + 2 * static_cast<size_t>(std::max<int64_t>(GlideRunOf(n).count, 0));
+    return count;
+}
+
 void AddNoteEvents(std::vector<PlayEvent>& events, const NoteRec* n, int64_t base, bool bSoft) {
     const int64_t start = base + n->onset;
     const int64_t length = n->length;
@@ -124,29 +166,16 @@ void AddNoteEvents(std::vector<PlayEvent>& events, const NoteRec* n, int64_t bas
         down.measureNo = n->measure->number;
 
     int64_t end = start + length;
-    int64_t runCount = 0; // semitones of the glissando run (c - 1), when there is a run
-    int64_t step = 0;
-    int32_t direction = 1;
-    if (n->glideGroup == -1) {
-        // A staccato note of no length (only a damaged file holds one) still ends no
-        // earlier than it starts, so that its key up never comes before its key down.
-        if (n->staccato == 1)
-            end = std::max(start, end - std::max<int64_t>(length / 3, 1));
-    } else if (const NoteRec* partner = GlidePartner(n)) {
-        const int64_t c = std::abs(int64_t{partner->pitch} - n->pitch);
-        // A run spans at most the MIDI note range; larger gaps only come from damaged pitches.
-        if (c > 127)
-            step = 0;
-        else if (2 * (c - 1) <= length / 2)
-            step = 2;
-        else if (c - 1 <= length / 2 || c - 1 < length)
-            step = 1;
-        if (step != 0) {
-            end = start + length - (c - 1) * step;
-            runCount = c - 1;
-            direction = partner->pitch > n->pitch ? 1 : -1;
-        }
-    }
+    const GlideRun run = GlideRunOf(n);
+    const int64_t runCount = run.count;
+    const int64_t step = run.step;
+    const int32_t direction = run.direction;
+    // A staccato note of no length (only a damaged file holds one) still ends no
+    // earlier than it starts, so that its key up never comes before its key down.
+    if (n->glideGroup == -1 && n->staccato == 1)
+        end = std::max(start, end - std::max<int64_t>(length / 3, 1));
+    else if (runCount != 0)
+        end = start + length - runCount * step;
     events.push_back(down);
     events.push_back(MakeEvent(n, end, PLAY_KEY_UP));
     for (int64_t i = 0; i < runCount; ++i) {
@@ -170,36 +199,78 @@ constexpr int32_t MAX_CLICKS_PER_MEASURE = 64;
 // The metronome's clicks: one on every beat (a beat is one unit of the time signature, so
 // 6/8 has six eighth-note beats), the first of each measure accented, each lasting half a beat.
 // A measure's first click carries the number of a measure with notes, so that its marker leads
-// it and a range or a seek starts with the click.
-std::vector<PlayEvent> BuildClickEvents(const CSong& song, const std::vector<PlayEvent>& notes) {
-    std::vector<int32_t> marked;
-    for (const PlayEvent& e : notes) {
-        if (e.measureNo != 0)
-            marked.push_back(e.measureNo);
-    }
-    std::sort(marked.begin(), marked.end());
-    std::vector<PlayEvent> clicks;
-    int64_t base = 0;
-    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
-        const int32_t beat = m->beatUnit > 0 ? TICKS_PER_WHOLE / m->beatUnit : 0;
-        const int32_t beats = std::min(m->beatCount, MAX_CLICKS_PER_MEASURE);
-        for (int32_t i = 0; beat > 0 && i < beats; ++i) {
-            PlayEvent down;
-            down.time = base + int64_t{i} * beat;
-            down.kind = i == 0 ? PLAY_CLICK_ACCENT : PLAY_CLICK;
-            if (i == 0 && std::binary_search(marked.begin(), marked.end(), m->number))
-                down.measureNo = m->number;
-            PlayEvent up = down;
-            up.measureNo = 0;
-            up.time += std::max(1, beat / 2);
-            up.kind = i == 0 ? PLAY_CLICK_ACCENT_UP : PLAY_CLICK_UP;
-            clicks.push_back(down);
-            clicks.push_back(up);
+// it and a range or a seek starts with the click. Made one at a time as the stream is written
+// (a long song's clicks would otherwise take megabytes): for each measure, for each beat, its
+// click and then the click's end.
+class ClickEvents {
+public:
+    // No clicks for a null first measure.
+    ClickEvents(const MeasureRec* first, const std::vector<PlayEvent>& notes) : m_measure(first) {
+        if (!first)
+            return;
+        for (const PlayEvent& e : notes) {
+            if (e.measureNo != 0)
+                m_marked.push_back(e.measureNo);
         }
-        base += MeasureLength(m);
+        std::sort(m_marked.begin(), m_marked.end());
+        for (const MeasureRec* m = first; m; m = m->next)
+            m_uCount += 2 * static_cast<size_t>(std::max(Beats(m), 0));
+        Settle();
     }
-    return clicks;
-}
+
+    size_t Count() const { return m_uCount; }
+    bool AtEnd() const { return !m_measure; }
+    const PlayEvent& Current() const { return m_event; }
+    void Advance() {
+        if (m_bUp) {
+            m_bUp = false;
+            ++m_nBeat;
+        } else {
+            m_bUp = true;
+        }
+        Settle();
+    }
+
+private:
+    static int32_t BeatLength(const MeasureRec* m) {
+        return m->beatUnit > 0 ? TICKS_PER_WHOLE / m->beatUnit : 0;
+    }
+    // The measure's clicks (none without a beat length).
+    static int32_t Beats(const MeasureRec* m) {
+        return BeatLength(m) > 0 ? std::min(m->beatCount, MAX_CLICKS_PER_MEASURE) : 0;
+    }
+
+    // Moves past measures whose clicks are done and makes the current event.
+    void Settle() {
+        while (m_measure && m_nBeat >= Beats(m_measure)) {
+            m_base += MeasureLength(m_measure);
+            m_measure = m_measure->next;
+            m_nBeat = 0;
+        }
+        if (!m_measure)
+            return;
+        const int32_t beat = BeatLength(m_measure);
+        const bool bFirst = m_nBeat == 0;
+        m_event = PlayEvent{};
+        m_event.time = m_base + int64_t{m_nBeat} * beat;
+        if (m_bUp) {
+            m_event.time += std::max(1, beat / 2);
+            m_event.kind = bFirst ? PLAY_CLICK_ACCENT_UP : PLAY_CLICK_UP;
+        } else {
+            m_event.kind = bFirst ? PLAY_CLICK_ACCENT : PLAY_CLICK;
+            if (bFirst && std::binary_search(m_marked.begin(), m_marked.end(), m_measure->number))
+                m_event.measureNo = m_measure->number;
+        }
+    }
+
+    std::vector<int32_t> m_marked; // numbers of the measures whose notes carry their marker
+    size_t m_uCount = 0;
+    const MeasureRec* m_measure;
+    int64_t m_base = 0; // start of m_measure
+    int32_t m_nBeat = 0;
+    bool m_bUp = false;
+    PlayEvent m_event;
+};
 
 } // namespace
 
@@ -240,7 +311,9 @@ int64_t MeasureStart(const CSong& song, int32_t n) {
 
 std::vector<PlayEvent> BuildPlayEvents(const CSong& song) {
     std::vector<PlayEvent> events;
-    events.reserve(static_cast<size_t>(CountAllNotes(song)) * 2);
+    // Exactly the room the events take: growing a long song's list would copy megabytes and
+    // leave the old block to be returned to the system.
+    events.reserve(CountPlayEvents(song));
     std::vector<int64_t> starts;     // the start of each measure
     std::vector<size_t> firstEvents; // the first event each measure made
     GlideChains chains;
@@ -318,28 +391,37 @@ std::vector<PlayEvent> BuildPlayEvents(const CSong& song) {
 }
 
 std::vector<uint8_t> CompileStream(CSong& song, bool bClicks) {
+    std::vector<uint8_t> out;
+    CompileStream(song, bClicks, out);
+    return out;
+}
+
+void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
     RenumberNotes(song);
-    std::vector<PlayEvent> events = BuildPlayEvents(song);
-    if (bClicks) {
-        const std::vector<PlayEvent> clicks = BuildClickEvents(song, events);
-        std::vector<PlayEvent> merged;
-        merged.reserve(events.size() + clicks.size());
-        // On equal times the click comes first, so that a measure's marker leads its click.
-        std::merge(clicks.begin(), clicks.end(), events.begin(), events.end(),
-                   std::back_inserter(merged),
-                   [](const PlayEvent& a, const PlayEvent& b) { return a.time < b.time; });
-        events = std::move(merged);
-    }
+    const std::vector<PlayEvent> events = BuildPlayEvents(song);
+    ClickEvents clicks(bClicks ? song.m_pFirstMeasure : nullptr, events);
     const MeasureStarts starts(song);
     int32_t lastMarker = 0; // a measure's marker is written once, before its click or note
 
-    std::vector<uint8_t> out;
-    // About 13 bytes per event plus the markers.
-    out.reserve(std::max<size_t>(1024, events.size() * 14 + 64));
+    out.clear();
+    // A key event takes 13 or 14 bytes, a click 4 or 5, a marker up to 8 (the rare half-speed
+    // cue and long delta may still grow the buffer). Enough room up front spares a long song
+    // the copy of megabytes.
+    const size_t uMeasures = static_cast<size_t>(std::max(CountMeasures(song), 0));
+    out.reserve(events.size() * 14 + clicks.Count() * 5 + uMeasures * 8 + 64);
     int64_t last = -1, lastCueOn = -1, lastCueOff = -1;
     bool bHaveKey = false;
     KeyPos key;
-    for (const PlayEvent& e : events) {
+    // The clicks and the key events written as one list: on equal times the click comes
+    // first, so that a measure's marker leads its click.
+    PlayEvent e;
+    for (auto note = events.begin(); !clicks.AtEnd() || note != events.end();) {
+        if (!clicks.AtEnd() && (note == events.end() || clicks.Current().time <= note->time)) {
+            e = clicks.Current();
+            clicks.Advance();
+        } else {
+            e = *note++;
+        }
         if (e.measureNo != 0 && !(bClicks && e.measureNo == lastMarker)) {
             lastMarker = e.measureNo;
             const int64_t o = starts.Start(e.measureNo);
@@ -391,11 +473,16 @@ std::vector<uint8_t> CompileStream(CSong& song, bool bClicks) {
     WriteMarker(out, FINAL_MARKER_DELTA, CountMeasures(song));
     WriteVarLen(END_OF_TRACK_DELTA, out);
     out.insert(out.end(), {0xFF, 0x2F, 0x00});
-    return out;
 }
 
 int Compile(CSong& song, CSequencer& player, bool bClicks) {
-    std::vector<uint8_t> stream = CompileStream(song, bClicks);
+    // The stream is compiled into the buffer of the track it replaces: a recompile then writes
+    // into memory already in use instead of fresh pages the system must supply again. Only a
+    // stopped player's track: a playing one is still being read until DeleteTracks stops it.
+    std::vector<uint8_t> stream;
+    if (!player.IsRunning() && player.GetTrackCount() > 0)
+        stream.swap(player.GetTrack(0)->m_aEvents);
+    CompileStream(song, bClicks, stream);
     if (bClicks) {
         const MeasureRec* first = song.m_pFirstMeasure;
         const int32_t beat = first && first->beatUnit > 0 ? TICKS_PER_WHOLE / first->beatUnit : 0;

@@ -53,6 +53,8 @@ std::vector<PlayEvent> BuildPlayEvents(const CSong& song);
 // Renumbers the song and returns its complete event stream; with bClicks also the metronome's
 // clicks on the percussion channel (the sequencer sounds them only while its metronome is on).
 std::vector<uint8_t> CompileStream(CSong& song, bool bClicks = false);
+// The same into out, which it replaces (its room is reused).
+void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out);
 
 // Replaces the player's tracks by one track holding the compiled stream and its
 // measure table. The player must be stopped. Returns 0. (The document's form

@@ -438,7 +438,9 @@ void COutputDialog::done(int nResult) {
             return; // the previous output plays on; the dialog stays open
         if (!ApplyInput())
             return; // the input is none; the dialog stays open
-        RememberMidiOutChoice(Choice());
+        RememberMidiOutChoice(Choice(), m_doc.m_pPlayer
+                                            ? m_doc.m_pPlayer->m_pMidiOut->m_commandLineOptions
+                                            : MidiOutOptions{});
     } else if (m_bSwitched && m_doc.m_pPlayer) {
         // Cancel: back to the output the dialog started with, when it can still be opened.
         std::string strIgnored;

@@ -65,17 +65,16 @@ void SaveSoundSettings(const MidiOutOptions& options) {
     settings.sync();
 }
 
-MidiOutOptions StartupMidiOutOptions(std::ostream& err) {
+MidiOutOptions StartupMidiOutOptions(const MidiOutOptions& commandLine, std::ostream& err) {
     std::vector<std::string> problems;
     const MidiOutOptions options =
-        EffectiveMidiOutOptions(LoadSoundSettings(&problems), CommandLineMidiOutOptions());
+        EffectiveMidiOutOptions(LoadSoundSettings(&problems), commandLine);
     for (const std::string& strProblem : problems) {
         err << "melvora: " << strProblem << "\n";
     }
     return options;
 }
 
-void RememberMidiOutChoice(const MidiOutOptions& chosen) {
-    SaveSoundSettings(
-        MidiOutOptionsToStore(LoadSoundSettings(), CommandLineMidiOutOptions(), chosen));
+void RememberMidiOutChoice(const MidiOutOptions& chosen, const MidiOutOptions& commandLine) {
+    SaveSoundSettings(MidiOutOptionsToStore(LoadSoundSettings(), commandLine, chosen));
 }

@@ -18,8 +18,8 @@ MidiOutOptions LoadSoundSettings(std::vector<std::string>* pProblems = nullptr);
 // Writes the choice (output, SoundFont, volume, input and echo; never an audio file).
 void SaveSoundSettings(const MidiOutOptions& options);
 
-// Start-up: the output to open, the remembered choice with the command line's options in their
-// places. A remembered value not taken as it stands is logged on err.
-MidiOutOptions StartupMidiOutOptions(std::ostream& err);
+// Start-up: the output to open, the remembered choice with the command line's options
+// (commandLine) in their places. A remembered value not taken as it stands is logged on err.
+MidiOutOptions StartupMidiOutOptions(const MidiOutOptions& commandLine, std::ostream& err);
 // The user chose an output: remembers it, leaving out what only repeats the command line.
-void RememberMidiOutChoice(const MidiOutOptions& chosen);
+void RememberMidiOutChoice(const MidiOutOptions& chosen, const MidiOutOptions& commandLine);

@@ -1,6 +1,10 @@
 #include "texts/CommandLine.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 
 namespace {
 
@@ -96,6 +100,33 @@ void AppendEntry(std::string& out, const std::string& strSyntax, TextId help) {
     AppendWrapped(out, TextUtf8(help));
 }
 
+// --lang LANG (or --lang=LANG) taken out of the arguments. False, with the value in strBad, when
+// it names no language.
+bool TakeLanguageOption(int& argc, char** argv, std::optional<Language>& language,
+                        std::string& strBad) {
+    int nOut = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        std::optional<std::string_view> value;
+        if (arg == "--lang") {
+            value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
+        } else if (arg.starts_with("--lang=")) {
+            value = arg.substr(7);
+        } else {
+            argv[nOut++] = argv[i];
+            continue;
+        }
+        language = LanguageFromCode(*value);
+        if (!language) {
+            strBad = std::string(*value);
+            return false;
+        }
+    }
+    argc = nOut;
+    argv[argc] = nullptr;
+    return true;
+}
+
 } // namespace
 
 std::span<const CommandLineOption> CommandLineOptions() {
@@ -126,4 +157,62 @@ std::string CommandLineHelp(std::string_view programName) {
     out += "\n";
     AppendEntry(out, "FILE", TextId::CliHelpFile);
     return out;
+}
+
+Language RememberedLanguage(const std::string& strSettingsFile) {
+    // The file is in the INI layout Qt writes: "[view]" then "language=en". Only that key is
+    // looked for; anything unreadable leaves the default.
+    std::ifstream in(strSettingsFile);
+    std::string strLine;
+    bool bInView = false;
+    while (std::getline(in, strLine)) {
+        if (!strLine.empty() && strLine.back() == '\r') {
+            strLine.pop_back();
+        }
+        if (strLine.starts_with('[')) {
+            bInView = strLine == "[view]";
+        } else if (bInView && strLine.starts_with("language=")) {
+            return LanguageFromCode(std::string_view(strLine).substr(9))
+                .value_or(Language::Japanese);
+        }
+    }
+    return Language::Japanese;
+}
+
+Language RememberedLanguage() {
+    std::string strFolder;
+    if (const char* pszConfig = std::getenv("XDG_CONFIG_HOME"); pszConfig && *pszConfig == '/') {
+        strFolder = pszConfig;
+    } else if (const char* pszHome = std::getenv("HOME"); pszHome && *pszHome) {
+        strFolder = std::string(pszHome) + "/.config";
+    } else {
+        return Language::Japanese;
+    }
+    return RememberedLanguage(strFolder + "/Melvora/Melvora.conf");
+}
+
+int HandleLanguageAndHelp(int& argc, char** argv, Language remembered, std::string_view version,
+                          std::ostream& out, std::ostream& err) {
+    SetTextLanguage(remembered);
+    std::optional<Language> language;
+    std::string strBadLanguage;
+    if (!TakeLanguageOption(argc, argv, language, strBadLanguage)) {
+        err << "melvora: " << FormatText(TextId::CliBadLanguageFormat, {strBadLanguage}) << "\n";
+        return 2;
+    }
+    if (language) {
+        SetTextLanguage(*language);
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all") {
+            out << CommandLineHelp("melvora");
+            return 0;
+        }
+        if (arg == "-v" || arg == "--version") {
+            out << "melvora " << version << "\n";
+            return 0;
+        }
+    }
+    return -1;
 }

@@ -570,6 +570,7 @@ constexpr TextEntry kTexts[] = {
     {TextId::CliUnknownOptionFormat, "オプション %1 はありません。--help で一覧を表示します。"},
     {TextId::CliMissingValueFormat, "オプション %1 には値が必要です。"},
     {TextId::CliBadLanguageFormat, "言語 \"%1\" はありません。ja か en を指定してください。"},
+    {TextId::CliWindowProgramFailedFormat, "ウィンドウのプログラム %1 を起動できません: %2"},
     {TextId::CliOneSongOnly, "開ける曲ファイルは 1 つだけです。"},
     {TextId::MenuViewLanguage, "言語(&L)"},
     {TextId::MenuLanguageJapanese, "日本語"},

@@ -471,6 +471,7 @@ enum class TextId {
     CliUnknownOptionFormat,
     CliMissingValueFormat,
     CliBadLanguageFormat,
+    CliWindowProgramFailedFormat,
     CliOneSongOnly,
     // View -> Language
     MenuViewLanguage,

@@ -477,6 +477,7 @@ constexpr TextEntry kEnglishTexts[] = {
     {TextId::CliUnknownOptionFormat, "There is no option %1. --help lists them."},
     {TextId::CliMissingValueFormat, "The option %1 needs a value."},
     {TextId::CliBadLanguageFormat, "There is no language \"%1\". Give ja or en."},
+    {TextId::CliWindowProgramFailedFormat, "Cannot start the window program %1: %2"},
     {TextId::CliOneSongOnly, "Only one song file can be opened."},
     {TextId::MenuViewLanguage, "&Language"},
     {TextId::MenuLanguageJapanese, "日本語"},

@@ -109,7 +109,8 @@ check_package() {
         grep -Eq "^ $field" <<<"$info" || { echo "package field missing: $field"; ok=1; }
     done
     local file
-    for file in ./usr/bin/melvora ./usr/share/applications/melvora.desktop \
+    for file in ./usr/bin/melvora ./usr/libexec/melvora/melvora-window \
+        ./usr/share/applications/melvora.desktop \
         ./usr/share/mime/packages/melvora.xml ./usr/share/metainfo/org.melvora.Melvora.metainfo.xml \
         ./usr/share/man/man1/melvora.1.gz ./usr/share/doc/melvora/copyright \
         ./usr/share/icons/hicolor/48x48/apps/melvora.png \
@@ -160,7 +161,8 @@ cmd_test() {
 
     echo "== ThreadSanitizer build: sequencer, MIDI output and the GUI playing on real threads"
     configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMELVORA_SANITIZE=thread
-    build "$root/build/tsan" --target core_tests gui_thread_tests
+    build "$root/build/tsan" --target core_tests playback_tests texts_tests fuzz_regression_tests \
+        gui_thread_tests
     TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp" \
         run_ctest "$root/build/tsan" -R '^(Sequencer|MidiOut|PlaybackThreads)' || status=1
 

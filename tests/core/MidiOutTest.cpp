@@ -294,16 +294,16 @@ TEST(MidiOutSynth, AFailingSoundFontPointsToWhereItWasChosen) {
     // dialog: the dialog is.
     MidiOutOptions options;
     options.m_strSoundFont = "/nonexistent/piano.sf2";
-    const MidiOutOptions saved = CommandLineMidiOutOptions();
     for (const bool bCommandLine : {true, false}) {
-        SetCommandLineMidiOutOptions(bCommandLine ? options : MidiOutOptions{});
         std::string strError;
-        EXPECT_EQ(CreateMidiOutBackend(MIDI_MAPPER, options)->Open(strError), 1);
+        EXPECT_EQ(
+            CreateMidiOutBackend(MIDI_MAPPER, options, bCommandLine ? options : MidiOutOptions{})
+                ->Open(strError),
+            1);
         EXPECT_THAT(strError, HasSubstr("/nonexistent/piano.sf2"));
         EXPECT_EQ(strError.find("--soundfont") != std::string::npos, bCommandLine) << strError;
         EXPECT_EQ(strError.find("音の出力") != std::string::npos, !bCommandLine) << strError;
     }
-    SetCommandLineMidiOutOptions(saved);
 }
 
 TEST(MidiOutSynth, RealTimeAudioFileRecordsWhileThePlayerRuns) {
@@ -559,24 +559,25 @@ TEST(MidiOutOptions, CommandLineHookKeepsTheRestAndListsOutputs) {
     char* argv[] = {aProgram, aOpt, aVal, aSong, nullptr};
     int argc = 4;
     std::ostringstream out, err;
-    EXPECT_EQ(HandleMidiOutCommandLine(argc, argv, out, err), -1);
+    MidiOutOptions commandLine;
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argv, commandLine, out, err), -1);
     ASSERT_EQ(argc, 2);
     EXPECT_STREQ(argv[1], "song.mlv");
     EXPECT_EQ(argv[2], nullptr);
-    EXPECT_EQ(CommandLineMidiOutOptions().m_strPort, "synth");
+    EXPECT_EQ(commandLine.m_strPort, "synth");
     EXPECT_EQ(err.str(), "");
 
     // An audio file is recorded from the embedded synthesizer only: with a port, a warning.
     char aPort[] = "1", aAudio[] = "--audio-file", aWav[] = "take.wav";
     char* argvPort[] = {aProgram, aOpt, aPort, aAudio, aWav, nullptr};
     argc = 5;
-    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvPort, out, err), -1);
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvPort, commandLine, out, err), -1);
     EXPECT_THAT(err.str(), HasSubstr("take.wav"));
 
     char aList[] = "--list-midi-outputs";
     char* argvList[] = {aProgram, aList, nullptr};
     argc = 2;
-    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvList, out, err), 0);
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvList, commandLine, out, err), 0);
     EXPECT_THAT(out.str(), HasSubstr("synth"));
     EXPECT_THAT(out.str(), HasSubstr("Embedded synthesizer"));
 
@@ -588,7 +589,7 @@ TEST(MidiOutOptions, CommandLineHookKeepsTheRestAndListsOutputs) {
     const auto fnRemembered = [&] { return remembered; };
     std::ostringstream listed;
     argc = 2;
-    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvList, listed, err, fnRemembered), 0);
+    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvList, commandLine, listed, err, fnRemembered), 0);
     EXPECT_THAT(listed.str(), ::testing::Not(HasSubstr("[selected]")));
     EXPECT_THAT(listed.str(), HasSubstr("SoundFont: /remembered/piano.sf2"));
     EXPECT_THAT(listed.str(), HasSubstr("\"Remembered Piano\" is not among them"));
@@ -596,8 +597,9 @@ TEST(MidiOutOptions, CommandLineHookKeepsTheRestAndListsOutputs) {
     char* argvListSynth[] = {aProgram, aList, aOpt, aSynth, nullptr};
     argc = 4;
     std::ostringstream listedSynth;
-    EXPECT_EQ(HandleMidiOutCommandLine(argc, argvListSynth, listedSynth, err, fnRemembered), 0);
+    EXPECT_EQ(
+        HandleMidiOutCommandLine(argc, argvListSynth, commandLine, listedSynth, err, fnRemembered),
+        0);
     EXPECT_THAT(listedSynth.str(), HasSubstr("Embedded synthesizer (FluidSynth)  [selected]"));
     EXPECT_THAT(listedSynth.str(), HasSubstr("SoundFont: /remembered/piano.sf2"));
-    SetCommandLineMidiOutOptions(MidiOutOptions{});
 }

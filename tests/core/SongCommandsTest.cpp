@@ -13,6 +13,7 @@
 
 #include "ScratchDir.h"
 #include "document/MelvoraDoc.h"
+#include "document/RenderCommand.h"
 #include "document/SampleSong.h"
 #include "document/SongCommands.h"
 #include "playback/FluidSynthBackend.h"
@@ -119,7 +120,7 @@ TEST_F(SongCommands, BadInputAndOutputFailWithAMessage) {
         EXPECT_EQ(ExportMidiCommand(c.song, c.out, err), 1) << c.song << " -> " << c.out;
         EXPECT_NE(err.str(), "") << c.song;
         std::ostringstream err2;
-        EXPECT_EQ(RenderCommand(c.song, c.out, err2), 1) << c.song;
+        EXPECT_EQ(RenderCommand(c.song, c.out, {}, err2), 1) << c.song;
         EXPECT_NE(err2.str(), "") << c.song;
     }
     EXPECT_FALSE(fs::exists(Path("a.mid")));
@@ -133,7 +134,7 @@ TEST_F(SongCommands, RenderHasTheSongsLengthAndFirstOnset) {
     const std::string song = OneNoteSong("one.mvr");
     std::ostringstream err;
     RenderStats stats;
-    ASSERT_EQ(RenderCommand(song, Path("one.wav"), err, nullptr, &stats), 0) << err.str();
+    ASSERT_EQ(RenderCommand(song, Path("one.wav"), {}, err, nullptr, &stats), 0) << err.str();
     // Stream: marker after 6 ticks, note of 480 ticks, final marker after 1, end after
     // 127: 614 ticks; at tempo 120 a tick takes 500/480 ms, so the song ends on
     // millisecond ceil(614 * 500 / 480) = 640 and the note starts on millisecond 7.
@@ -175,13 +176,8 @@ TEST_F(SongCommands, RenderHasTheSongsLengthAndFirstOnset) {
 
 TEST_F(SongCommands, RenderWithoutASoundFontFails) {
     const std::string song = OneNoteSong("one.mvr");
-    const MidiOutOptions saved = CommandLineMidiOutOptions();
-    MidiOutOptions options = saved;
-    options.m_strSoundFont = Path("missing.sf2");
-    SetCommandLineMidiOutOptions(options);
     std::ostringstream err;
-    EXPECT_EQ(RenderCommand(song, Path("one.wav"), err), 1);
-    SetCommandLineMidiOutOptions(saved);
+    EXPECT_EQ(RenderCommand(song, Path("one.wav"), Path("missing.sf2"), err), 1);
     EXPECT_NE(err.str().find("missing.sf2"), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists(Path("one.wav")));
 }
@@ -190,13 +186,8 @@ TEST_F(SongCommands, RenderRefusesATooLongSongBeforeWritingAnything) {
     // 100 measures at tempo 1 play 6 h 40 min. The length is worked out before the synthesizer
     // opens: a missing SoundFont is not even looked at.
     const std::string song = SlowSong("slow.mvr", 100);
-    const MidiOutOptions saved = CommandLineMidiOutOptions();
-    MidiOutOptions options = saved;
-    options.m_strSoundFont = Path("missing.sf2");
-    SetCommandLineMidiOutOptions(options);
     std::ostringstream err;
-    EXPECT_EQ(RenderCommand(song, Path("slow.wav"), err), 1);
-    SetCommandLineMidiOutOptions(saved);
+    EXPECT_EQ(RenderCommand(song, Path("slow.wav"), Path("missing.sf2"), err), 1);
     EXPECT_NE(err.str().find(TextUtf8(TextId::SongTooLongToRender)), std::string::npos)
         << err.str();
     EXPECT_THAT(OtherFiles({"slow.mvr"}), ::testing::IsEmpty());
@@ -212,7 +203,7 @@ TEST_F(SongCommands, RenderNeverWritesThroughAPlantedNameAndCleansUpWhenKilled) 
     const std::string planted = ".out.wav." + std::to_string(::getpid()) + ".partial";
     fs::create_symlink(Path("victim"), Path(planted.c_str()));
     std::ostringstream err;
-    ASSERT_EQ(RenderCommand(song, Path("out.wav"), err), 0) << err.str();
+    ASSERT_EQ(RenderCommand(song, Path("out.wav"), {}, err), 0) << err.str();
     std::ifstream victim(Path("victim"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "keep");
     EXPECT_THAT(OtherFiles({"one.mvr", "victim", planted, "out.wav"}), ::testing::IsEmpty());
@@ -223,7 +214,7 @@ TEST_F(SongCommands, RenderNeverWritesThroughAPlantedNameAndCleansUpWhenKilled) 
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::ostringstream childErr;
-        ::_exit(RenderCommand(slow, Path("long.wav"), childErr));
+        ::_exit(RenderCommand(slow, Path("long.wav"), {}, childErr));
     }
     bool bSeen = false;
     for (int i = 0; i < 1000 && !bSeen; ++i) {
@@ -252,7 +243,9 @@ TEST_F(SongCommands, EveryOutputIsWrittenThroughLinksAndNeverOverAReadOnlyFile) 
         bool bNeedsSoundFont;
     } commands[] = {
         {"render.wav",
-         [&](const std::string& out, std::ostream& err) { return RenderCommand(song, out, err); },
+         [&](const std::string& out, std::ostream& err) {
+             return RenderCommand(song, out, {}, err);
+         },
          true},
         {"export.mid",
          [&](const std::string& out, std::ostream& err) {

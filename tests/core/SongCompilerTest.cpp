@@ -202,6 +202,23 @@ TEST(SongCompiler, CompileFillsTheSequencerTrack) {
     }
 }
 
+// A recompile writes into the buffer of the track it replaces: a shorter song must leave
+// none of the longer one's bytes behind.
+TEST(SongCompiler, RecompileOfAShorterSongLeavesNoStaleBytes) {
+    CSong longer, shorter;
+    AppendMeasure(longer);
+    AppendMeasure(shorter);
+    GlissandoSong(longer);
+    ChordSong(shorter);
+    CSequencer player;
+    Compile(longer, player, true);
+    Compile(shorter, player, true);
+    const CSequencerTrack* t = player.GetTrack(0);
+    const Bytes expected = CompileStream(shorter, true);
+    EXPECT_EQ(t->m_aEvents, expected);
+    EXPECT_EQ(t->m_uLength, expected.size());
+}
+
 TEST(SongCompiler, StaccatoShortensByAThirdButAtLeastOne) {
     struct Case {
         int32_t length, sounds;

@@ -3,11 +3,15 @@
 #include "texts/Texts.h"
 #include "texts/CommandLine.h"
 
+#include "ScratchDir.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 TEST(Texts, FormatFillsPlaceMarkersInOnePass) {
     struct Case {
@@ -131,4 +135,62 @@ TEST(Texts, CommandLineHelpFollowsTheLanguageAndFitsATerminal) {
         << strHelp;
     EXPECT_EQ(FindCommandLineOption("midi-out")->help, TextId::CliHelpMidiOut);
     EXPECT_EQ(FindCommandLineOption("no-such-option"), nullptr);
+}
+
+// The command-line tools read the remembered language from the file the window's settings write,
+// without Qt: only the language key of the [view] section counts.
+TEST(Texts, RememberedLanguageIsReadFromTheSettingsFile) {
+    ScratchDir dir("remembered_language");
+    const struct {
+        const char* pszFile;
+        Language expected;
+    } cases[] = {
+        {"[view]\nlanguage=en\n", Language::English},
+        {"[sound]\nvolume=50\n\n[view]\r\nfingers=true\r\nlanguage=en\r\n", Language::English},
+        {"[sound]\nlanguage=en\n[view]\nlanguage=ja\n", Language::Japanese},
+        {"[sound]\nlanguage=en\n", Language::Japanese},
+        {"[view]\nlanguage=fr\n", Language::Japanese},
+        {"", Language::Japanese},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir.File("Melvora.conf")) << c.pszFile;
+        EXPECT_EQ(RememberedLanguage(dir.File("Melvora.conf")), c.expected) << c.pszFile;
+    }
+    EXPECT_EQ(RememberedLanguage(dir.File("missing.conf")), Language::Japanese);
+}
+
+// --lang wins over the remembered language and leaves the arguments; --help and --version end
+// the command line wherever they stand; a language that does not exist is refused.
+TEST(Texts, LanguageOptionAndHelpStartTheCommandLine) {
+    LanguageGuard guard;
+    auto run = [](std::vector<std::string> args, std::string& strOut, std::string& strErr,
+                  std::vector<std::string>* pRest = nullptr) {
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(args.size());
+        std::ostringstream out, err;
+        const int nExit =
+            HandleLanguageAndHelp(argc, argv.data(), Language::Japanese, "9.9", out, err);
+        strOut = out.str();
+        strErr = err.str();
+        if (pRest) {
+            pRest->assign(argv.begin(), argv.begin() + argc);
+        }
+        return nExit;
+    };
+    std::string o, e;
+    std::vector<std::string> rest;
+    EXPECT_EQ(run({"melvora", "--lang", "en", "--import", "a", "b"}, o, e, &rest), -1);
+    EXPECT_EQ(rest, (std::vector<std::string>{"melvora", "--import", "a", "b"}));
+    EXPECT_EQ(TextUtf8(TextId::CliOneSongOnly), std::string("Only one song file can be opened."));
+    EXPECT_EQ(run({"melvora", "song.mvr", "--lang=ja", "--version"}, o, e), 0);
+    EXPECT_EQ(o, "melvora 9.9\n");
+    EXPECT_EQ(run({"melvora", "--lang=en", "-h"}, o, e), 0);
+    EXPECT_EQ(o, CommandLineHelp("melvora"));
+    EXPECT_EQ(run({"melvora", "--lang", "fr", "--help"}, o, e), 2);
+    EXPECT_TRUE(o.empty());
+    EXPECT_NE(e.find("\"fr\""), std::string::npos) << e;
 }

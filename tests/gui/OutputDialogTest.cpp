@@ -34,7 +34,6 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         QSettings().clear();
-        SetCommandLineMidiOutOptions({});
         m_previousLister = COutputDialog::SetPortLister([this](std::string& strError) {
             strError = "no sequencer here";
             return m_aPorts;
@@ -45,7 +44,6 @@ protected:
         COutputDialog::SetPortLister(m_previousLister);
         ShellTest::TearDown();
         QSettings().clear();
-        SetCommandLineMidiOutOptions({});
     }
 
     // Answers the next dialog with the function, which returns the dialog's result.
@@ -176,7 +174,8 @@ TEST_F(OutputDialogTest, SwitchingOpensTheNewOutputWithoutStoppingTheWindow) {
     Frame().Action(cmd::ID_SOUND_OUTPUT)->trigger();
     m_pRecording->m_fnBeforeOpen = {};
     EXPECT_TRUE(gate->bOpenedOffTheUiThread);
-    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strPort, "Digital Piano:Digital Piano MIDI 1");
+    EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strPort,
+              "Digital Piano:Digital Piano MIDI 1");
     EXPECT_TRUE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
     EXPECT_TRUE(m_boxes.empty());
 }
@@ -190,9 +189,8 @@ TEST_F(OutputDialogTest, CommandLineOptionsWinForTheRunAndAreNotStored) {
     MidiOutOptions commandLine;
     commandLine.m_strPort = "synth";
     commandLine.m_strAudioFile = "take.wav";
-    SetCommandLineMidiOutOptions(commandLine);
 
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Start({}, commandLine));
     EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strPort, "synth");
     EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strSoundFont, "/remembered.sf2");
     EXPECT_EQ(Doc().m_pPlayer->m_pMidiOut->m_options.m_strAudioFile, "take.wav");
@@ -222,7 +220,7 @@ TEST_F(OutputDialogTest, CommandLineOptionsWinForTheRunAndAreNotStored) {
     EXPECT_EQ(odd.m_nVolume, kMinSynthVolume);
     EXPECT_EQ(odd.m_strSoundFont, "");
     std::ostringstream log;
-    const MidiOutOptions started = StartupMidiOutOptions(log);
+    const MidiOutOptions started = StartupMidiOutOptions({}, log);
     EXPECT_EQ(started.m_nVolume, kMinSynthVolume);
     EXPECT_EQ(started.m_strSoundFont, "");
     const std::string strLog = log.str();
@@ -381,9 +379,8 @@ TEST_F(OutputDialogTest, AnAudioFileThatCannotBeWrittenAnyMoreIsToldOnceInTheWin
     const QString path = m_dir.filePath(QStringLiteral("take.wav"));
     MidiOutOptions options;
     options.m_strAudioFile = path.toStdString();
-    SetCommandLineMidiOutOptions(options);
     m_pApp = std::make_unique<CMelvoraApp>(LockPath(), RecoveryFolder());
-    ASSERT_TRUE(m_pApp->InitInstance({}));
+    ASSERT_TRUE(m_pApp->InitInstance({}, options));
     ASSERT_TRUE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
     EXPECT_TRUE(m_boxes.empty());
 

@@ -35,18 +35,18 @@ protected:
 
     // Starts the program and waits for its MIDI output; false when start-up failed (or the
     // output failed and the user declined another one).
-    bool Start(const QString& file = {}) {
-        return StartWithoutWaiting(file) && Frame().View()->WaitForOutput();
+    bool Start(const QString& file = {}, const MidiOutOptions& commandLine = {}) {
+        return StartWithoutWaiting(file, commandLine) && Frame().View()->WaitForOutput();
     }
     // Starts the program; its MIDI output may still be opening.
-    bool StartWithoutWaiting(const QString& file = {}) {
+    bool StartWithoutWaiting(const QString& file = {}, const MidiOutOptions& commandLine = {}) {
         m_pApp = std::make_unique<CMelvoraApp>(LockPath(), RecoveryFolder());
         m_pApp->SetBeforeCreateHook([this](CMelvoraDoc& doc) {
             if (doc.m_pPlayer) {
                 doc.m_pPlayer->m_pMidiOut->m_fnCreateBackend = MakeRecorderFactory(m_pRecording);
             }
         });
-        return m_pApp->InitInstance(file);
+        return m_pApp->InitInstance(file, commandLine);
     }
 
     QString LockPath() const {
