@@ -65,8 +65,39 @@ std::string StableMidiPortName(const std::string& strPortName) {
     return strPortName.substr(0, uSpace);
 }
 
-MidiPortLister SystemMidiPortLister() {
-    return [](std::string& strError) { return ListExternalMidiPorts(strError); };
+namespace {
+
+// The text in lower case, for comparing port names without regard to case.
+std::string Lower(std::string strText) {
+    std::transform(strText.begin(), strText.end(), strText.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return strText;
+}
+
+} // namespace
+
+// A pure choice among port names: it lives here, apart from the RtMidi backend, so that the
+// programs that open no port do not link the MIDI library for it.
+int FindExternalMidiPort(const std::vector<std::string>& aPorts, const std::string& strPort) {
+    if (strPort.empty())
+        return -1;
+    if (std::all_of(strPort.begin(), strPort.end(),
+                    [](unsigned char c) { return std::isdigit(c); })) {
+        if (strPort.size() > 6)
+            return -1;
+        const int nIndex = std::stoi(strPort);
+        return nIndex < static_cast<int>(aPorts.size()) ? nIndex : -1;
+    }
+    for (size_t i = 0; i < aPorts.size(); ++i) {
+        if (aPorts[i] == strPort)
+            return static_cast<int>(i);
+    }
+    const std::string strNeedle = Lower(strPort);
+    for (size_t i = 0; i < aPorts.size(); ++i) {
+        if (Lower(aPorts[i]).find(strNeedle) != std::string::npos)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 std::vector<MidiOutEntry> ListMidiOutEntries(const std::vector<std::string>& aPorts) {

@@ -1,6 +1,7 @@
 // External MIDI ports through RtMidi on the ALSA sequencer.
 #include "playback/RtMidiBackend.h"
 
+#include "playback/MidiOutChoice.h"
 #include "texts/Texts.h"
 
 #include <RtMidi.h>
@@ -18,12 +19,6 @@ constexpr const char* kClientName = "Melvora";
 // RtMidi calls this instead of throwing once it is installed.
 void StoreRtMidiError(RtMidiError::Type, const std::string& strText, void* pUser) {
     *static_cast<std::string*>(pUser) = strText;
-}
-
-std::string Lower(std::string strText) {
-    std::transform(strText.begin(), strText.end(), strText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return strText;
 }
 
 // Creates an RtMidi output on the ALSA sequencer with errors routed to strError.
@@ -80,26 +75,8 @@ std::vector<std::string> ListExternalMidiPorts(std::string& strError) {
     return aPorts;
 }
 
-int FindExternalMidiPort(const std::vector<std::string>& aPorts, const std::string& strPort) {
-    if (strPort.empty())
-        return -1;
-    if (std::all_of(strPort.begin(), strPort.end(),
-                    [](unsigned char c) { return std::isdigit(c); })) {
-        if (strPort.size() > 6)
-            return -1;
-        const int nIndex = std::stoi(strPort);
-        return nIndex < static_cast<int>(aPorts.size()) ? nIndex : -1;
-    }
-    for (size_t i = 0; i < aPorts.size(); ++i) {
-        if (aPorts[i] == strPort)
-            return static_cast<int>(i);
-    }
-    const std::string strNeedle = Lower(strPort);
-    for (size_t i = 0; i < aPorts.size(); ++i) {
-        if (Lower(aPorts[i]).find(strNeedle) != std::string::npos)
-            return static_cast<int>(i);
-    }
-    return -1;
+MidiPortLister SystemMidiPortLister() {
+    return [](std::string& strError) { return ListExternalMidiPorts(strError); };
 }
 
 CRtMidiBackend::CRtMidiBackend(std::string strPort) : m_strPort(std::move(strPort)) {}
