@@ -172,9 +172,9 @@ void CTransport::OnSeqKey(const KeyDisplayRec& rec) {
 }
 
 void CTransport::OnSeqEnd() {
-    // The sequencer reports every end of a song; the view hears of it only in continuous play,
-    // and once per run.
-    if (!IsContinuousPlay())
+    // The sequencer reports every end of a song; the view hears of it only in continuous play
+    // or a practice run (whose results it shows), and once per run.
+    if (!IsContinuousPlay() && !IsPracticeRun())
         return;
     const int64_t nRun = m_uRun.load();
     if (m_nEndedRun.exchange(nRun) == nRun)

@@ -5,8 +5,9 @@
 // It owns the playback state of the whole program: the octave shift the sequencer applies,
 // continuous play with its play list and cursor. It sits between the sequencer and the view:
 // the sequencer's notifications reach it on the timer thread and it passes each on to its
-// listener exactly once; the end of a song is passed on only while continuous play is on, and
-// only once per run (TakeSongEnd), so that a stale end never moves the play list twice.
+// listener exactly once; the end of a song is passed on only while continuous play is on or a
+// hand is practised, and only once per run (TakeSongEnd), so that a stale end never moves the play
+// list twice.
 //
 // Threads: every command is called from the UI thread; the ISequencerNotify side runs on the
 // sequencer's timer thread (or the external clock's caller).
@@ -46,7 +47,8 @@ public:
 
     CSequencer& Sequencer() const { return m_sequencer; }
 
-    // Receives the notifications (measure, key, the end of a song in continuous play) on the
+    // Receives the notifications (measure, key, the end of a song in continuous play
+    // or a practice run) on the
     // timer thread; it must only queue them. May be null.
     void SetListener(ISequencerNotify* pListener) { m_pListener = pListener; }
 

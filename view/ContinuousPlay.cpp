@@ -59,6 +59,7 @@ void CMelvoraView::ShowStatusMessage(const QString& text) {
 }
 
 void CMelvoraView::OnSeqEnd() {
+    FinishPracticeView(); // a practice run that reached the song's end
     // An end that arrives after the user stopped continuous playback, or a second notice of an
     // end already taken, starts nothing.
     if (m_pDoc->m_pTransport->TakeSongEnd()) {

@@ -32,7 +32,10 @@ void PostSeqEvent(QObject* pView, CSeqEvent* pEvent) {
 } // namespace
 
 void CMelvoraView::CNotifier::OnSeqMeasure(int32_t nMeasure) {
-    PostSeqEvent(m_pView, new CSeqEvent(kSeqMeasureEvent, nMeasure));
+    // The run's clock as the measure begins, read on the timer thread while it stands there.
+    const CSequencer* pPlayer = m_pView->m_pDoc->m_pPlayer;
+    const int64_t nRunMs = pPlayer ? pPlayer->m_practice.RunMs() : -1;
+    PostSeqEvent(m_pView, new CSeqEvent(kSeqMeasureEvent, nMeasure, {}, nRunMs));
 }
 
 void CMelvoraView::CNotifier::OnSeqKey(const KeyDisplayRec& rec) {
@@ -68,7 +71,10 @@ CMelvoraView::CMelvoraView(CMelvoraDoc* pDoc, IViewFrame* pFrame, QWidget* pPare
     // About 40 frames a second: smooth enough for notes falling a few pixels a frame, and cheap
     // beside the synthesizer.
     m_frameTimer.setInterval(25);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] { UpdateComingNotes(); });
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        SyncAwaitedKeys();
+        UpdateComingNotes();
+    });
     m_fnNowMs = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
@@ -252,7 +258,17 @@ void CMelvoraView::OnMagnifier() {
     }
 }
 
-void CMelvoraView::OnSeqMeasure(int32_t nMeasure) {
+void CMelvoraView::OnSeqMeasure(int32_t nMeasure, int64_t nRunMs) {
+    if (m_run.bOpen && nRunMs >= 0) {
+        // The song's end tells its last measure once more; only a range starts a measure over.
+        const bool bAgain = !m_run.aMeasureStarts.empty() &&
+                            m_run.aMeasureStarts.back().first == nMeasure &&
+                            m_pDoc->m_pTransport->State() != TransportState::Range;
+        if (!bAgain) {
+            m_run.aMeasureStarts.emplace_back(nMeasure, nRunMs);
+            SyncAwaitedKeys(); // the keys the song may already wait for get their fingers
+        }
+    }
     if (!m_pFrame) {
         return;
     }
@@ -369,7 +385,8 @@ bool CMelvoraView::event(QEvent* e) {
         }
     }
     if (e->type() == kSeqMeasureEvent) {
-        OnSeqMeasure(static_cast<CSeqEvent*>(e)->m_nValue);
+        const auto* pSeq = static_cast<CSeqEvent*>(e);
+        OnSeqMeasure(pSeq->m_nValue, pSeq->m_nRunMs);
         return true;
     }
     if (e->type() == kSeqEndEvent) {

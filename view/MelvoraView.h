@@ -8,6 +8,7 @@
 #pragma once
 
 #include "playback/MidiInDevice.h"
+#include "playback/PracticeJudge.h"
 #include "playback/Sequencer.h"
 #include "view/ComingNotes.h"
 #include "view/KeyboardDisplay.h"
@@ -45,10 +46,11 @@ inline constexpr QEvent::Type kRunNoteEvent = static_cast<QEvent::Type>(QEvent::
 // A posted notification: the measure number, or the five bytes of a key display record.
 class CSeqEvent : public QEvent {
 public:
-    CSeqEvent(QEvent::Type type, int32_t nValue = 0, KeyDisplayRec key = {})
-        : QEvent(type), m_nValue(nValue), m_key(key) {}
+    CSeqEvent(QEvent::Type type, int32_t nValue = 0, KeyDisplayRec key = {}, int64_t nRunMs = -1)
+        : QEvent(type), m_nValue(nValue), m_key(key), m_nRunMs(nRunMs) {}
     int32_t m_nValue;
     KeyDisplayRec m_key;
+    int64_t m_nRunMs; // a measure: where the practice run's clock stood when it began
 };
 
 // A posted note of the learner, by value.
@@ -121,8 +123,10 @@ public:
     CKeyboardDisplay& Keyboard() { return m_keyboard; }
     const CKeyboardDisplay& Keyboard() const { return m_keyboard; }
 
-    // The measure notification: the measure bar and the current measure follow playback.
-    void OnSeqMeasure(int32_t nMeasure);
+    // The measure notification: the measure bar and the current measure follow playback; in a
+    // practice run, nRunMs (the run's clock at the measure's start) places the song on the
+    // run's clock.
+    void OnSeqMeasure(int32_t nMeasure, int64_t nRunMs = -1);
     // The key notification: one key of the keyboard display pressed or released.
     void OnSeqKey(const KeyDisplayRec& rec);
 
@@ -134,6 +138,15 @@ public:
     // the key right or wrong. Keeps the run's latest judgement.
     void ShowLiveJudgement(const RunNote& note);
     const RunNote& LastLiveJudgement() const { return m_lastJudgement; }
+    // A practice run (wait or play along with a practised hand) has started: its practised
+    // notes are collected, to be placed on the run's clock as its measures begin.
+    void BeginPracticeView();
+    // The practice run has stopped (Stop, the song's end): the part of the song it covered is
+    // judged against the learner's notes and the results panel opens. Plain play, or a run
+    // with no practised hand, shows nothing.
+    void FinishPracticeView();
+    // The awaited keys follow the onset the song holds at (none while it plays on).
+    void SyncAwaitedKeys();
     // Opens the input the program's options choose (after the output), telling the user when it
     // cannot be opened; the input is then none.
     void OpenChosenInput();
@@ -194,7 +207,8 @@ public:
     void ClearKeyboardForJump();
     // The play-list command: the play-list dialog, then the first song of an accepted list.
     void OnContinuousPlay();
-    // The end of a song during continuous playback: opens and plays the next playable song.
+    // The end of a song: a practice run shows its results; during continuous playback the next
+    // playable song opens and plays.
     void OnSeqEnd();
     // Opens and plays the next playable song of the play list's round.
     void PlayNextSong();
@@ -331,6 +345,18 @@ private:
     };
     CRunNotifier m_runNotifier{this};
     RunNote m_lastJudgement;
+    // The practice run being shown: its mode, its practised notes on the song's clock, and
+    // where each measure it played began on the run's clock (measure, run ms), in order.
+    struct ShownRun {
+        bool bOpen = false;
+        JudgeMode mode = JudgeMode::PlayAlong;
+        PracticeSong song;
+        std::vector<std::pair<int32_t, int64_t>> aMeasureStarts;
+    };
+    ShownRun m_run;
+    // The practised notes of the run placed on the run's clock: up to the last measure begun,
+    // or (bLive) each later one too as if the song went on from there.
+    PracticeSong RunOnItsClock(bool bLive) const;
     QTimer m_inputWatch; // asks the input port whether it is still there
     // The song's lit key by MIDI key: its hand (0/1), or -1 when the song does not light it.
     std::array<int8_t, 128> m_anSongHand{};

@@ -97,10 +97,6 @@ void CMelvoraView::OnMidiIn(const MidiInEvent& event) {
     });
 }
 
-void CMelvoraView::ShowLiveJudgement(const RunNote& note) {
-    m_lastJudgement = note;
-}
-
 QRect CMelvoraView::LiftPlayedMarks(QPainter& dc) {
     QRect changed;
     for (size_t nPitch = 0; nPitch < m_abMarked.size(); ++nPitch) {

@@ -57,6 +57,7 @@ bool CMelvoraView::StartPlayback() {
         ShowMessageBox(this, TransportFailureText(result), QMessageBox::Warning, QMessageBox::Ok);
         return false;
     }
+    BeginPracticeView();
     UpdateComingNotes(); // the coming notes fall while it plays
     return true;
 }
@@ -171,4 +172,5 @@ void CMelvoraView::OnStop() {
         ShowStatusMessage({});
     }
     UpdateComingNotes(); // they stand still where the song stopped
+    FinishPracticeView();
 }

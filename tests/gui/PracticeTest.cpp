@@ -7,6 +7,7 @@
 #include "playback/SongCompiler.h"
 #include "song/SongModel.h"
 #include "ui/CommandIds.h"
+#include "view/PracticeResults.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -16,8 +17,12 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -26,6 +31,10 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         QSettings().remove(QStringLiteral("practice"));
+        // The results of the runs are kept in the test's own folder.
+        const char* pszOld = std::getenv("XDG_DATA_HOME");
+        m_oldData = pszOld ? std::optional<std::string>(pszOld) : std::nullopt;
+        ::setenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8().constData(), 1);
         ASSERT_TRUE(Start());
         Player().SetExternalClock(true);
         Frame().show();
@@ -35,6 +44,10 @@ protected:
     void TearDown() override {
         ShellTest::TearDown();
         QSettings().remove(QStringLiteral("practice"));
+        if (m_oldData)
+            ::setenv("XDG_DATA_HOME", m_oldData->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
     }
 
     CSequencer& Player() { return *Doc().m_pPlayer; }
@@ -70,6 +83,44 @@ protected:
     QToolButton* ModeButton() {
         return Frame().findChild<QToolButton*>(QStringLiteral("practiceMode"));
     }
+
+    // A person chooses the right hand to practise (Ctrl+1 twice: play -> mute -> practise) and
+    // presses Ctrl+P nMode times (1 wait, 2 play along); the learner's keys come from a script,
+    // not echoed, so that only the song's own notes reach the output.
+    CScriptedMidiIn* PractiseRightHand(int nMode) {
+        Doc().LoadSampleSong(SampleSongBytes(), SAMPLE_SONG_NOTE_COUNT);
+        for (int i = 0; i < 2; ++i) {
+            Press(Qt::Key_1, Qt::ControlModifier);
+        }
+        EXPECT_EQ(Player().GetHandMode(kRightHand), HandMode::Practise);
+        for (int i = 0; i < nMode; ++i) {
+            Press(Qt::Key_P, Qt::ControlModifier);
+        }
+        auto pSource = std::make_unique<CScriptedMidiIn>();
+        CScriptedMidiIn* pScript = pSource.get();
+        std::string strError;
+        EXPECT_EQ(Doc().m_pMidiIn->Open(std::move(pSource), strError), 0);
+        Doc().m_pMidiIn->SetEcho(false);
+        return pScript;
+    }
+
+    // Strikes and releases keys at nNow (the script's clock).
+    static void Strike(CScriptedMidiIn& script, int64_t nNow, const std::vector<uint8_t>& keys) {
+        for (uint8_t byKey : keys) {
+            script.Add(nNow, {0x90, byKey, 90});
+            script.Add(nNow + 5, {0x80, byKey, 0});
+        }
+        script.AdvanceTo(nNow + 5);
+    }
+
+    // The results panel the run left open, with its totals.
+    QString ResultTotals() {
+        QCoreApplication::processEvents();
+        auto* pPanel = Frame().View()->findChild<CPracticeResultsPanel*>();
+        return pPanel ? pPanel->Totals()->text() : QString();
+    }
+
+    std::optional<std::string> m_oldData;
 };
 
 } // namespace
@@ -227,19 +278,11 @@ TEST_F(PracticeTest, WaitModeOnTheSampleSongFollowsTheScriptedRightHand) {
     }
     ASSERT_FALSE(rightOnsets.empty());
     ASSERT_FALSE(left.empty());
+    const PracticeSong practised = CollectPracticeNotes(
+        Doc().m_song, PRACTISE_RIGHT, Player().m_nTempo, 100, Doc().m_song.m_nOctaveShift);
+    ASSERT_FALSE(practised.notes.empty());
 
-    // A person: right hand to practise (Ctrl+1 three times goes play -> mute -> practise), wait
-    // mode (Ctrl+P), the echo off so that only the song's own notes reach the output.
-    for (int i = 0; i < 2; ++i) {
-        Press(Qt::Key_1, Qt::ControlModifier);
-    }
-    ASSERT_EQ(Player().GetHandMode(kRightHand), HandMode::Practise);
-    Press(Qt::Key_P, Qt::ControlModifier);
-    auto pSource = std::make_unique<CScriptedMidiIn>();
-    CScriptedMidiIn* pScript = pSource.get();
-    std::string strError;
-    ASSERT_EQ(Doc().m_pMidiIn->Open(std::move(pSource), strError), 0);
-    Doc().m_pMidiIn->SetEcho(false);
+    CScriptedMidiIn* pScript = PractiseRightHand(1);
 
     m_pRecording->Clear();
     Press(Qt::Key_Space);
@@ -256,15 +299,30 @@ TEST_F(PracticeTest, WaitModeOnTheSampleSongFollowsTheScriptedRightHand) {
             continue;
         }
         ++uOnsets;
+        if (uOnsets == 1) {
+            // The first onset's keys are marked on the keyboard with the hand and finger.
+            std::vector<std::tuple<int, int, int>> expected;
+            for (uint8_t byKey : awaited) {
+                const auto note =
+                    std::find_if(practised.notes.begin(), practised.notes.end(),
+                                 [&](const PracticeNote& n) { return n.pitch == byKey; });
+                ASSERT_NE(note, practised.notes.end());
+                expected.emplace_back(byKey, kRightHand, note->finger);
+            }
+            const auto marked = [this] {
+                std::vector<std::tuple<int, int, int>> keys;
+                for (const AwaitedKey& key : Frame().View()->AwaitedKeys()) {
+                    keys.emplace_back(key.nPitch, key.nHand, key.nFinger);
+                }
+                return keys;
+            };
+            QTRY_VERIFY(marked() == expected);
+        }
         // Before the chord is complete the left hand does not move on.
         const size_t uBefore = m_pRecording->ShortMessages().size();
         Player().RunTimerTicks(500);
         EXPECT_EQ(m_pRecording->ShortMessages().size(), uBefore);
-        for (uint8_t byKey : awaited) {
-            pScript->Add(nNow, {0x90, byKey, 90});
-            pScript->Add(nNow + 5, {0x80, byKey, 0});
-        }
-        pScript->AdvanceTo(nNow + 5);
+        Strike(*pScript, nNow, awaited);
     }
     EXPECT_FALSE(Player().IsRunning()) << "the song played to its end";
     EXPECT_EQ(uOnsets, rightOnsets.size()) << "it held once at every onset of the right hand";
@@ -292,4 +350,91 @@ TEST_F(PracticeTest, WaitModeOnTheSampleSongFollowsTheScriptedRightHand) {
     ASSERT_FALSE(record.empty());
     EXPECT_EQ(Frame().View()->LastLiveJudgement().m_byKey, record.back().m_byKey);
     EXPECT_EQ(Frame().View()->LastLiveJudgement().m_verdict, RunNote::Verdict::Correct);
+
+    // The run reached the song's end: the results panel judges it all correct, none marked.
+    const QString totals = ResultTotals();
+    EXPECT_TRUE(totals.contains(QStringLiteral("正確さ 100.0 %"))) << totals.toStdString();
+    EXPECT_TRUE(totals.contains(QStringLiteral("ミス 0"))) << totals.toStdString();
+    EXPECT_TRUE(Frame().View()->AwaitedKeys().empty());
+}
+
+TEST_F(PracticeTest, AWrongKeyInWaitModeFlashesRedAndCountsOnceInTheResults) {
+    CScriptedMidiIn* pScript = PractiseRightHand(1);
+    const CKeyboardDisplay& kb = Frame().View()->Keyboard();
+    Frame().View()->SetMarkClock([] { return int64_t{0}; }); // the marks stand at full strength
+    Press(Qt::Key_Space);
+    int64_t nNow = 0;
+    bool bWrongPlayed = false;
+    while (Player().IsRunning() && nNow < 600000) {
+        Run(10);
+        nNow += 10;
+        const std::vector<uint8_t> awaited = Player().m_practice.AwaitedKeys();
+        if (awaited.empty()) {
+            continue;
+        }
+        if (!bWrongPlayed) {
+            bWrongPlayed = true;
+            // A key a semitone above the first awaited one: it flashes red above its key.
+            const uint8_t byWrong = static_cast<uint8_t>(awaited.front() + 1);
+            Strike(*pScript, nNow, {byWrong});
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(Player().m_practice.AwaitedKeys().empty())
+                << "a wrong key does not advance";
+            const QRect key = kb.KeyRect(byWrong);
+            const int s = kb.g_nKeyboardScale;
+            EXPECT_EQ(
+                Frame().View()->Surface().pixelColor(key.center().x(), kb.g_nKeyboardTop - 6 * s),
+                QColor(220, 0, 0));
+            nNow += 10;
+        }
+        Strike(*pScript, nNow, awaited);
+    }
+    EXPECT_FALSE(Player().IsRunning());
+    const QString totals = ResultTotals();
+    EXPECT_TRUE(totals.contains(QStringLiteral("誤り 1"))) << totals.toStdString();
+    EXPECT_TRUE(totals.contains(QStringLiteral("ミス 0"))) << totals.toStdString();
+}
+
+TEST_F(PracticeTest, APlayAlongNotePlayedLateGetsItsTickAndCountsLateWhenStopped) {
+    CScriptedMidiIn* pScript = PractiseRightHand(2);
+    const PracticeSong practised = CollectPracticeNotes(
+        Doc().m_song, PRACTISE_RIGHT, Player().m_nTempo, 100, Doc().m_song.m_nOctaveShift);
+    ASSERT_FALSE(practised.notes.empty());
+    const PracticeNote first = practised.notes.front();
+    const CKeyboardDisplay& kb = Frame().View()->Keyboard();
+    Frame().View()->SetMarkClock([] { return int64_t{0}; });
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(Player().IsRunning());
+    // The first practised key 150 ms after it is due (late: beyond 75 ms, within the window);
+    // every other key of its onset on time.
+    const int64_t nLateMs = first.timeUs / 1000 + 150;
+    std::vector<uint8_t> others;
+    for (const PracticeNote& n : practised.notes) {
+        if (n.timeUs == first.timeUs && n.pitch != first.pitch) {
+            others.push_back(static_cast<uint8_t>(n.pitch));
+        }
+    }
+    int64_t nNow = 0;
+    while (Player().m_practice.RunMs() < first.timeUs / 1000) {
+        Run(1);
+        ++nNow;
+    }
+    Strike(*pScript, nNow, others);
+    while (Player().m_practice.RunMs() < nLateMs) {
+        Run(1);
+        ++nNow;
+    }
+    Strike(*pScript, nNow, {static_cast<uint8_t>(first.pitch)});
+    QCoreApplication::processEvents();
+    // The late tick stands right of the key, above the keyboard.
+    const QRect key = kb.KeyRect(first.pitch);
+    const int s = kb.g_nKeyboardScale;
+    EXPECT_EQ(
+        Frame().View()->Surface().pixelColor(key.right() + 1 + 3 * s, kb.g_nKeyboardTop - 13 * s),
+        QColor(250, 170, 0));
+    Press(Qt::Key_Space); // stop
+    ASSERT_FALSE(Player().IsRunning());
+    const QString totals = ResultTotals();
+    EXPECT_TRUE(totals.contains(QStringLiteral("遅い 1"))) << totals.toStdString();
+    EXPECT_TRUE(totals.contains(QStringLiteral("誤り 0"))) << totals.toStdString();
 }
