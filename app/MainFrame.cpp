@@ -899,6 +899,9 @@ void CMainFrame::OnHScroll(int nCode, int nPos) {
     // A measure chosen on the bar plays on from there, leaving a range that repeated; a lost
     // output is said, as Play says it, not played into silently.
     const TransportResult result = transport.PlayFromMeasure(nTarget, pDoc->m_song.m_nProgram);
+    if (result == TransportResult::Started && m_pView) {
+        m_pView->BeginPracticeView(); // a practice run starts afresh there
+    }
     if (result == TransportResult::OutputLost) {
         ShowMessageBox(this, TransportFailureText(result), QMessageBox::Warning, QMessageBox::Ok);
     }

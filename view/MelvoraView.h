@@ -139,7 +139,8 @@ public:
     void ShowLiveJudgement(const RunNote& note);
     const RunNote& LastLiveJudgement() const { return m_lastJudgement; }
     // A practice run (wait or play along with a practised hand) has started: its practised
-    // notes are collected, to be placed on the run's clock as its measures begin.
+    // notes are collected, to be placed on the run's clock as its measures begin. Call it after
+    // every start of a run.
     void BeginPracticeView();
     // The practice run has stopped (Stop, the song's end): the part of the song it covered is
     // judged against the learner's notes and the results panel opens. Plain play, or a run

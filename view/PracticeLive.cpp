@@ -25,10 +25,12 @@ constexpr int64_t kLiveSpanUs = 2 * kJudgeWindowUs;
 } // namespace
 
 void CMelvoraView::BeginPracticeView() {
-    if (m_run.bOpen) {
-        FinishPracticeView(); // a run whose stop was not seen yet
-    }
+    // A run that stopped without the view's Stop (a jump, a change that restarted the song) is
+    // forgotten: its record is gone with it.
     m_run = {};
+    if (!m_aAwaited.empty()) {
+        MarkAwaitedKeys({});
+    }
     const CSequencer* pPlayer = m_pDoc->m_pPlayer;
     if (!pPlayer) {
         return;
