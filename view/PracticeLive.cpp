@@ -21,6 +21,9 @@ namespace {
 // How far around a note the live judgement looks: two windows, so that every practised note
 // whose window the note could fall in, and its neighbours that cut the windows, are there.
 constexpr int64_t kLiveSpanUs = 2 * kJudgeWindowUs;
+// In wait mode, how close to where a run stopped an unplayed note counts as the onset the song
+// still waited for.
+constexpr int64_t kWaitStopSlackUs = 100'000;
 
 } // namespace
 
@@ -200,7 +203,7 @@ void CMelvoraView::FinishPracticeView() {
     if (!pPlayer) {
         return;
     }
-    const PracticeSong placed = RunOnItsClock(false);
+    PracticeSong placed = RunOnItsClock(false);
     std::vector<PlayedNote> played;
     for (const RunNote& r : pPlayer->m_practice.Record()) {
         played.push_back({r.m_nRunMs * 1000, r.m_byKey});
@@ -208,5 +211,22 @@ void CMelvoraView::FinishPracticeView() {
     if (placed.notes.empty() && played.empty()) {
         return; // stopped before anything was to be played
     }
-    ShowPracticeResults(this, JudgePerformance(placed, played, m_run.mode));
+    JudgeResult result = JudgePerformance(placed, played, m_run.mode);
+    if (m_run.mode == JudgeMode::Wait) {
+        // The onset the song waited for when it stopped was not reached, so its notes are not
+        // missed (the run's clock may have gained a few ms on the song's there).
+        const int64_t nEndUs = pPlayer->m_practice.RunMs() * 1000;
+        PracticeSong reached;
+        reached.measures = placed.measures;
+        for (size_t i = 0; i < placed.notes.size(); ++i) {
+            if (result.notes[i].verdict != Verdict::Missed ||
+                placed.notes[i].timeUs < nEndUs - kWaitStopSlackUs) {
+                reached.notes.push_back(placed.notes[i]);
+            }
+        }
+        if (reached.notes.size() != placed.notes.size()) {
+            result = JudgePerformance(reached, played, m_run.mode);
+        }
+    }
+    ShowPracticeResults(this, result);
 }

@@ -438,3 +438,32 @@ TEST_F(PracticeTest, APlayAlongNotePlayedLateGetsItsTickAndCountsLateWhenStopped
     EXPECT_TRUE(totals.contains(QStringLiteral("遅い 1"))) << totals.toStdString();
     EXPECT_TRUE(totals.contains(QStringLiteral("誤り 0"))) << totals.toStdString();
 }
+
+TEST_F(PracticeTest, AWaitRunStoppedAtAnOnsetCountsOnlyWhatItReached) {
+    CScriptedMidiIn* pScript = PractiseRightHand(1);
+    Press(Qt::Key_Space);
+    int64_t nNow = 0;
+    int nOnsets = 0;
+    size_t uStruck = 0;
+    // The first two onsets played; the song then waits at the third and is stopped there.
+    while (Player().IsRunning() && nNow < 60000) {
+        Run(10);
+        nNow += 10;
+        const std::vector<uint8_t> awaited = Player().m_practice.AwaitedKeys();
+        if (awaited.empty()) {
+            continue;
+        }
+        if (++nOnsets == 3) {
+            break;
+        }
+        Strike(*pScript, nNow, awaited);
+        uStruck += awaited.size();
+    }
+    ASSERT_EQ(nOnsets, 3);
+    Press(Qt::Key_Space);
+    ASSERT_FALSE(Player().IsRunning());
+    const QString totals = ResultTotals();
+    EXPECT_TRUE(totals.contains(QStringLiteral("正解 %1、").arg(uStruck))) << totals.toStdString();
+    EXPECT_TRUE(totals.contains(QStringLiteral("ミス 0"))) << totals.toStdString();
+    EXPECT_TRUE(totals.contains(QStringLiteral("正確さ 100.0 %"))) << totals.toStdString();
+}
