@@ -47,9 +47,8 @@ public:
 
     CSequencer& Sequencer() const { return m_sequencer; }
 
-    // Receives the notifications (measure, key, the end of a song in continuous play
-    // or a practice run) on the
-    // timer thread; it must only queue them. May be null.
+    // Receives the notifications (measure, key, the end of a song in continuous play or a
+    // practice run) on the timer thread; it must only queue them. May be null.
     void SetListener(ISequencerNotify* pListener) { m_pListener = pListener; }
 
     TransportState State() const;
