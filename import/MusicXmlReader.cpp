@@ -1,5 +1,7 @@
 #include "import/MusicXmlReader.h"
 
+#include "import/ZipLibrary.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <zip.h>
 
 #include "song/SongModel.h"
 
@@ -565,27 +566,27 @@ ImportError ReadDocument(const pugi::xml_document& doc, ImportScore& score) {
 }
 
 // Unpacks one entry, no more than uLimit bytes; false when it is larger or damaged.
-ImportError ReadZipEntry(zip_t* pZip, zip_uint64_t uIndex, uint64_t uLimit,
+ImportError ReadZipEntry(const ZipLibrary& lib, zip_t* pZip, zip_uint64_t uIndex, uint64_t uLimit,
                          std::vector<uint8_t>& out) {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(pZip, uIndex, 0, &st) != 0) {
-        return {IMPORT_DAMAGED, zip_strerror(pZip)};
+    lib.zip_stat_init(&st);
+    if (lib.zip_stat_index(pZip, uIndex, 0, &st) != 0) {
+        return {IMPORT_DAMAGED, lib.zip_strerror(pZip)};
     }
     if ((st.valid & ZIP_STAT_SIZE) && st.size > uLimit) {
         return {IMPORT_TOO_LARGE, std::to_string(uLimit >> 20) + " MB"};
     }
-    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(pZip, uIndex, 0),
-                                                            &zip_fclose);
+    std::unique_ptr<zip_file_t, decltype(lib.zip_fclose)> file(lib.zip_fopen_index(pZip, uIndex, 0),
+                                                               lib.zip_fclose);
     if (!file) {
-        return {IMPORT_DAMAGED, zip_strerror(pZip)};
+        return {IMPORT_DAMAGED, lib.zip_strerror(pZip)};
     }
     out.clear();
     uint8_t buffer[65536];
     for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        const zip_int64_t n = lib.zip_fread(file.get(), buffer, sizeof buffer);
         if (n < 0) {
-            return {IMPORT_DAMAGED, zip_file_strerror(file.get())};
+            return {IMPORT_DAMAGED, lib.zip_file_strerror(file.get())};
         }
         if (n == 0) {
             break;
@@ -624,32 +625,38 @@ ImportError ReadMusicXml(std::span<const uint8_t> bytes, ImportScore& score,
 }
 
 ImportError ReadMusicXmlArchive(std::span<const uint8_t> bytes, ImportScore& score) {
+    std::string strLibraryError;
+    const ZipLibrary* pZipLibrary = LoadZipLibrary(strLibraryError);
+    if (!pZipLibrary) {
+        return {IMPORT_READ_FAILED, strLibraryError};
+    }
+    const ZipLibrary& lib = *pZipLibrary;
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* pSource = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    lib.zip_error_init(&error);
+    zip_source_t* pSource = lib.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!pSource) {
-        zip_error_fini(&error);
+        lib.zip_error_fini(&error);
         return {IMPORT_DAMAGED, "zip"};
     }
-    std::unique_ptr<zip_t, decltype(&zip_discard)> zip(
-        zip_open_from_source(pSource, ZIP_RDONLY | ZIP_CHECKCONS, &error), &zip_discard);
+    std::unique_ptr<zip_t, decltype(lib.zip_discard)> zip(
+        lib.zip_open_from_source(pSource, ZIP_RDONLY | ZIP_CHECKCONS, &error), lib.zip_discard);
     if (!zip) {
-        std::string strWhy = std::string("zip: ") + zip_error_strerror(&error);
-        zip_source_free(pSource);
-        zip_error_fini(&error);
+        std::string strWhy = std::string("zip: ") + lib.zip_error_strerror(&error);
+        lib.zip_source_free(pSource);
+        lib.zip_error_fini(&error);
         return {IMPORT_DAMAGED, strWhy};
     }
-    zip_error_fini(&error);
-    const zip_int64_t nEntries = zip_get_num_entries(zip.get(), 0);
+    lib.zip_error_fini(&error);
+    const zip_int64_t nEntries = lib.zip_get_num_entries(zip.get(), 0);
     if (nEntries < 0 || static_cast<uint64_t>(nEntries) > MAX_IMPORT_ZIP_ENTRIES) {
         return {IMPORT_TOO_LARGE, std::to_string(MAX_IMPORT_ZIP_ENTRIES) + " entries"};
     }
     // The score named by the container, or else the first score file outside META-INF.
     std::string strRoot;
-    const zip_int64_t nContainer = zip_name_locate(zip.get(), "META-INF/container.xml", 0);
+    const zip_int64_t nContainer = lib.zip_name_locate(zip.get(), "META-INF/container.xml", 0);
     if (nContainer >= 0) {
         std::vector<uint8_t> container;
-        if (ImportError e = ReadZipEntry(zip.get(), static_cast<zip_uint64_t>(nContainer),
+        if (ImportError e = ReadZipEntry(lib, zip.get(), static_cast<zip_uint64_t>(nContainer),
                                          MAX_CONTAINER_SIZE, container);
             e.nCode != IMPORT_OK) {
             return e;
@@ -664,9 +671,9 @@ ImportError ReadMusicXmlArchive(std::span<const uint8_t> bytes, ImportScore& sco
                           .value();
         }
     }
-    zip_int64_t nScore = strRoot.empty() ? -1 : zip_name_locate(zip.get(), strRoot.c_str(), 0);
+    zip_int64_t nScore = strRoot.empty() ? -1 : lib.zip_name_locate(zip.get(), strRoot.c_str(), 0);
     for (zip_int64_t i = 0; nScore < 0 && i < nEntries; ++i) {
-        const char* pszName = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0);
+        const char* pszName = lib.zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0);
         const std::string_view name = pszName ? pszName : "";
         const bool bXml = name.ends_with(".xml") || name.ends_with(".musicxml");
         if (bXml && !name.starts_with("META-INF/")) {
@@ -677,8 +684,8 @@ ImportError ReadMusicXmlArchive(std::span<const uint8_t> bytes, ImportScore& sco
         return {IMPORT_DAMAGED, "mxl: no score"};
     }
     std::vector<uint8_t> xml;
-    if (ImportError e =
-            ReadZipEntry(zip.get(), static_cast<zip_uint64_t>(nScore), MAX_IMPORT_XML_SIZE, xml);
+    if (ImportError e = ReadZipEntry(lib, zip.get(), static_cast<zip_uint64_t>(nScore),
+                                     MAX_IMPORT_XML_SIZE, xml);
         e.nCode != IMPORT_OK) {
         return e;
     }

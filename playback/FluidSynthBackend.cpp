@@ -1,10 +1,11 @@
 // The embedded FluidSynth synthesizer.
 #include "playback/FluidSynthBackend.h"
 
+#include "playback/FluidSynthLibrary.h"
+
 #include "texts/Texts.h"
 
 #include <alsa/asoundlib.h>
-#include <fluidsynth.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,21 +41,21 @@ void CollectFluidLog(int nLevel, const char* pszMessage, void*) {
     }
 }
 
-void InstallFluidLog() {
+void InstallFluidLog(const FluidSynthLibrary& fluid) {
     static std::once_flag s_once;
-    std::call_once(s_once, [] {
+    std::call_once(s_once, [&fluid] {
         for (int nLevel : {FLUID_PANIC, FLUID_ERR, FLUID_WARN})
-            fluid_set_log_function(nLevel, CollectFluidLog, nullptr);
-        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+            fluid.fluid_set_log_function(nLevel, CollectFluidLog, nullptr);
+        fluid.fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid.fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
     });
 }
 
 // Collects FluidSynth's messages for the lifetime of this object.
 class CFluidLogCapture {
 public:
-    CFluidLogCapture() {
-        InstallFluidLog();
+    explicit CFluidLogCapture(const FluidSynthLibrary& fluid) {
+        InstallFluidLog(fluid);
         std::lock_guard<std::mutex> lock(g_logMutex);
         g_pLogSink = &m_strText;
     }
@@ -110,6 +111,7 @@ std::string JoinPaths(const std::vector<std::string>& aPaths) {
 } // namespace
 
 struct CFluidSynthBackend::Impl {
+    const FluidSynthLibrary* pFluid = nullptr; // loaded by the first Open
     fluid_settings_t* pSettings = nullptr;
     fluid_synth_t* pSynth = nullptr;
     int nSoundFontId = -1;
@@ -164,12 +166,13 @@ void CFluidSynthBackend::ReleaseAll() {
         m_fileWriter.join();
     m_bStopWriter = false;
     if (m_pImpl) {
+        const FluidSynthLibrary& fluid = *m_pImpl->pFluid;
         if (m_pImpl->pDriver)
-            delete_fluid_audio_driver(m_pImpl->pDriver);
+            fluid.delete_fluid_audio_driver(m_pImpl->pDriver);
         if (m_pImpl->pSynth)
-            delete_fluid_synth(m_pImpl->pSynth);
+            fluid.delete_fluid_synth(m_pImpl->pSynth);
         if (m_pImpl->pSettings)
-            delete_fluid_settings(m_pImpl->pSettings);
+            fluid.delete_fluid_settings(m_pImpl->pSettings);
         delete m_pImpl;
         m_pImpl = nullptr;
     }
@@ -179,7 +182,13 @@ int CFluidSynthBackend::Open(std::string& strError) {
     CheckDeviceLock();
     Close();
     std::lock_guard<std::mutex> openLock(g_openMutex);
-    CFluidLogCapture log;
+    std::string strLibraryError;
+    const FluidSynthLibrary* pFluid = LoadFluidSynth(strLibraryError);
+    if (!pFluid) {
+        strError = FormatText(TextId::SynthInitFailedFormat, {strLibraryError});
+        return 1;
+    }
+    CFluidLogCapture log(*pFluid);
 
     // The SoundFont: the one given, else the first found.
     std::string strSoundFont = m_config.m_strSoundFont;
@@ -201,33 +210,34 @@ int CFluidSynthBackend::Open(std::string& strError) {
     }
 
     m_pImpl = new Impl;
-    m_pImpl->pSettings = new_fluid_settings();
+    m_pImpl->pFluid = pFluid;
+    m_pImpl->pSettings = pFluid->new_fluid_settings();
     if (!m_pImpl->pSettings) {
         strError = TextUtf8(TextId::SynthSettingsFailed);
         ReleaseAll();
         return 1;
     }
-    fluid_settings_setnum(m_pImpl->pSettings, "synth.sample-rate", m_config.m_nSampleRate);
-    fluid_settings_setnum(m_pImpl->pSettings, "synth.gain",
-                          std::clamp(m_config.m_dGain, 0.0, 10.0));
-    fluid_settings_setint(m_pImpl->pSettings, "synth.threadsafe-api", 1);
+    pFluid->fluid_settings_setnum(m_pImpl->pSettings, "synth.sample-rate", m_config.m_nSampleRate);
+    pFluid->fluid_settings_setnum(m_pImpl->pSettings, "synth.gain",
+                                  std::clamp(m_config.m_dGain, 0.0, 10.0));
+    pFluid->fluid_settings_setint(m_pImpl->pSettings, "synth.threadsafe-api", 1);
     // A program change loads its preset's samples before it returns, under the synthesizer's
     // lock: the next note of the new instrument sounds at once.
-    fluid_settings_setint(m_pImpl->pSettings, "synth.dynamic-sample-loading",
-                          m_config.m_bDynamicSamples ? 1 : 0);
+    pFluid->fluid_settings_setint(m_pImpl->pSettings, "synth.dynamic-sample-loading",
+                                  m_config.m_bDynamicSamples ? 1 : 0);
     // Small audio buffers: FluidSynth's ALSA default (16 periods of 64 frames) and a server's
     // default latency can lag the picture by tens of milliseconds.
-    fluid_settings_setint(m_pImpl->pSettings, "audio.period-size", kSynthPeriodSize);
-    fluid_settings_setint(m_pImpl->pSettings, "audio.periods", kSynthPeriods);
+    pFluid->fluid_settings_setint(m_pImpl->pSettings, "audio.period-size", kSynthPeriodSize);
+    pFluid->fluid_settings_setint(m_pImpl->pSettings, "audio.periods", kSynthPeriods);
     if (!m_config.m_strAudioFile.empty())
-        fluid_settings_setint(m_pImpl->pSettings, "synth.cpu-cores", 1);
-    m_pImpl->pSynth = new_fluid_synth(m_pImpl->pSettings);
+        pFluid->fluid_settings_setint(m_pImpl->pSettings, "synth.cpu-cores", 1);
+    m_pImpl->pSynth = pFluid->new_fluid_synth(m_pImpl->pSettings);
     if (!m_pImpl->pSynth) {
         strError = FormatText(TextId::SynthInitFailedFormat, {log.Take()});
         ReleaseAll();
         return 1;
     }
-    m_pImpl->nSoundFontId = fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1);
+    m_pImpl->nSoundFontId = pFluid->fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1);
     if (m_pImpl->nSoundFontId == FLUID_FAILED) {
         const std::string strLog = log.Take();
         strError =
@@ -268,7 +278,8 @@ int CFluidSynthBackend::Open(std::string& strError) {
 
     // The sound system: the desktop drivers this FluidSynth knows, in order of preference.
     std::vector<std::string> aKnown;
-    fluid_settings_foreach_option(m_pImpl->pSettings, "audio.driver", &aKnown, CollectOption);
+    pFluid->fluid_settings_foreach_option(m_pImpl->pSettings, "audio.driver", &aKnown,
+                                          CollectOption);
     std::string strFailures;
     for (const std::string strDriver : {"pulseaudio", "pipewire", "alsa"}) {
         bool bKnown = false;
@@ -277,9 +288,9 @@ int CFluidSynthBackend::Open(std::string& strError) {
         if (!bKnown)
             continue;
         log.Take();
-        fluid_settings_setstr(m_pImpl->pSettings, "audio.driver", strDriver.c_str());
+        pFluid->fluid_settings_setstr(m_pImpl->pSettings, "audio.driver", strDriver.c_str());
         snd_lib_error_set_handler(QuietAlsaError);
-        m_pImpl->pDriver = new_fluid_audio_driver(m_pImpl->pSettings, m_pImpl->pSynth);
+        m_pImpl->pDriver = pFluid->new_fluid_audio_driver(m_pImpl->pSettings, m_pImpl->pSynth);
         snd_lib_error_set_handler(nullptr);
         if (m_pImpl->pDriver) {
             m_strAudioDriver = strDriver;
@@ -320,7 +331,8 @@ bool CFluidSynthBackend::WriteFramesDue(std::vector<int16_t>& aBlock) {
     while (m_uFramesDone < uFramesDue) {
         const int nFrames = static_cast<int>(std::min<uint64_t>(uFramesDue - m_uFramesDone, 4096));
         aBlock.resize(static_cast<size_t>(nFrames) * 2);
-        fluid_synth_write_s16(m_pImpl->pSynth, nFrames, aBlock.data(), 0, 2, aBlock.data(), 1, 2);
+        m_pImpl->pFluid->fluid_synth_write_s16(m_pImpl->pSynth, nFrames, aBlock.data(), 0, 2,
+                                               aBlock.data(), 1, 2);
         if (m_wav.Write(aBlock.data(), static_cast<uint32_t>(nFrames)) != 0)
             return false;
         // The 16-bit conversion's dither leaves a silent synthesizer at -1, 0 or 1.
@@ -331,7 +343,8 @@ bool CFluidSynthBackend::WriteFramesDue(std::vector<int16_t>& aBlock) {
     }
     // Nothing sounds and nothing is left of it above the dither (the reverb's tail included):
     // nothing to render until the next message.
-    if (bRendered && bSilent && fluid_synth_get_active_voice_count(m_pImpl->pSynth) == 0) {
+    if (bRendered && bSilent &&
+        m_pImpl->pFluid->fluid_synth_get_active_voice_count(m_pImpl->pSynth) == 0) {
         m_bWriterAsleep = true;
         if (m_uMessages.load() != uMessagesBefore)
             m_bWriterAsleep = false; // a message came meanwhile: it may sound
@@ -403,7 +416,8 @@ int CFluidSynthBackend::RenderFrames(int16_t* pFrames, int nFrames) {
         return 1;
     if (nFrames == 0)
         return 0;
-    return fluid_synth_write_s16(m_pImpl->pSynth, nFrames, pFrames, 0, 2, pFrames, 1, 2) == FLUID_OK
+    return m_pImpl->pFluid->fluid_synth_write_s16(m_pImpl->pSynth, nFrames, pFrames, 0, 2, pFrames,
+                                                  1, 2) == FLUID_OK
                ? 0
                : 1;
 }
@@ -456,7 +470,7 @@ bool CFluidSynthBackend::SetGain(double dGain) {
     if (!m_pImpl || !m_pImpl->pSynth)
         return false;
     m_config.m_dGain = std::clamp(dGain, 0.0, 10.0);
-    fluid_synth_set_gain(m_pImpl->pSynth, static_cast<float>(m_config.m_dGain));
+    m_pImpl->pFluid->fluid_synth_set_gain(m_pImpl->pSynth, static_cast<float>(m_config.m_dGain));
     return true;
 }
 
@@ -474,11 +488,12 @@ int CFluidSynthBackend::ReplaceSoundFont(const std::string& strPath, std::string
         return 1;
     }
     std::lock_guard<std::mutex> openLock(g_openMutex);
-    CFluidLogCapture log;
+    CFluidLogCapture log(*m_pImpl->pFluid);
     // The real-time file writer renders under this lock: it waits for the swap, then writes
     // the time it took.
     std::lock_guard<std::mutex> writer(m_writerMutex);
-    const int nNewId = fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1);
+    const int nNewId =
+        m_pImpl->pFluid->fluid_synth_sfload(m_pImpl->pSynth, strSoundFont.c_str(), 1);
     if (nNewId == FLUID_FAILED) {
         const std::string strLog = log.Take();
         strError = FormatText(TextId::SoundFontLoadFailedFormat,
@@ -486,7 +501,7 @@ int CFluidSynthBackend::ReplaceSoundFont(const std::string& strPath, std::string
         return 1;
     }
     // The channels now take their presets from the new SoundFont; the old one goes.
-    fluid_synth_sfunload(m_pImpl->pSynth, m_pImpl->nSoundFontId, 1);
+    m_pImpl->pFluid->fluid_synth_sfunload(m_pImpl->pSynth, m_pImpl->nSoundFontId, 1);
     m_pImpl->nSoundFontId = nNewId;
     m_config.m_strSoundFont = strPath;
     m_strSoundFontPath = strSoundFont;
@@ -516,31 +531,32 @@ int CFluidSynthBackend::SendShort(uint32_t uMsg) {
         return 1;
     const int nChannel = nStatus & 0x0F;
     fluid_synth_t* pSynth = m_pImpl->pSynth;
+    const FluidSynthLibrary& fluid = *m_pImpl->pFluid;
     int nResult = FLUID_FAILED;
     switch (nStatus & 0xF0) {
     case 0x80:
-        nResult = fluid_synth_noteoff(pSynth, nChannel, nData1);
+        nResult = fluid.fluid_synth_noteoff(pSynth, nChannel, nData1);
         // A note-off for a key that is not sounding is not an error of the output.
         nResult = FLUID_OK;
         break;
     case 0x90:
-        nResult = nData2 == 0 ? (fluid_synth_noteoff(pSynth, nChannel, nData1), FLUID_OK)
-                              : fluid_synth_noteon(pSynth, nChannel, nData1, nData2);
+        nResult = nData2 == 0 ? (fluid.fluid_synth_noteoff(pSynth, nChannel, nData1), FLUID_OK)
+                              : fluid.fluid_synth_noteon(pSynth, nChannel, nData1, nData2);
         break;
     case 0xA0:
-        nResult = fluid_synth_key_pressure(pSynth, nChannel, nData1, nData2);
+        nResult = fluid.fluid_synth_key_pressure(pSynth, nChannel, nData1, nData2);
         break;
     case 0xB0:
-        nResult = fluid_synth_cc(pSynth, nChannel, nData1, nData2);
+        nResult = fluid.fluid_synth_cc(pSynth, nChannel, nData1, nData2);
         break;
     case 0xC0:
-        nResult = fluid_synth_program_change(pSynth, nChannel, nData1);
+        nResult = fluid.fluid_synth_program_change(pSynth, nChannel, nData1);
         break;
     case 0xD0:
-        nResult = fluid_synth_channel_pressure(pSynth, nChannel, nData1);
+        nResult = fluid.fluid_synth_channel_pressure(pSynth, nChannel, nData1);
         break;
     case 0xE0:
-        nResult = fluid_synth_pitch_bend(pSynth, nChannel, nData1 | (nData2 << 7));
+        nResult = fluid.fluid_synth_pitch_bend(pSynth, nChannel, nData1 | (nData2 << 7));
         break;
     default: // system messages carry nothing for a synthesizer
         return 0;
@@ -557,8 +573,9 @@ int CFluidSynthBackend::SendLong(const uint8_t* pData, uint32_t uLength) {
     uint32_t uBody = uLength - 1;
     if (pData[uLength - 1] == 0xF7)
         --uBody;
-    return fluid_synth_sysex(m_pImpl->pSynth, reinterpret_cast<const char*>(pData + 1),
-                             static_cast<int>(uBody), nullptr, nullptr, nullptr, 0) == FLUID_OK
+    return m_pImpl->pFluid->fluid_synth_sysex(
+               m_pImpl->pSynth, reinterpret_cast<const char*>(pData + 1), static_cast<int>(uBody),
+               nullptr, nullptr, nullptr, 0) == FLUID_OK
                ? 0
                : 1;
 }
@@ -568,10 +585,11 @@ int CFluidSynthBackend::Reset() {
     if (!m_pImpl || !m_pImpl->pSynth)
         return 1;
     const CWakeWriterAfter wake{*this};
+    const FluidSynthLibrary& fluid = *m_pImpl->pFluid;
     // Every note off and every sound cut on all 16 channels; the sustain pedal released.
     for (int nChannel = 0; nChannel < 16; ++nChannel)
-        fluid_synth_cc(m_pImpl->pSynth, nChannel, 64, 0);
-    const int nNotes = fluid_synth_all_notes_off(m_pImpl->pSynth, -1);
-    const int nSounds = fluid_synth_all_sounds_off(m_pImpl->pSynth, -1);
+        fluid.fluid_synth_cc(m_pImpl->pSynth, nChannel, 64, 0);
+    const int nNotes = fluid.fluid_synth_all_notes_off(m_pImpl->pSynth, -1);
+    const int nSounds = fluid.fluid_synth_all_sounds_off(m_pImpl->pSynth, -1);
     return nNotes == FLUID_OK && nSounds == FLUID_OK ? 0 : 1;
 }
