@@ -85,7 +85,8 @@ bool CMelvoraApp::InitInstance(const QString& strFile, const MidiOutOptions& com
     if (m_fnBeforeCreate) {
         m_fnBeforeCreate(*m_pDoc);
     }
-    CMelvoraView::BeginOpeningMidiOut(*m_pDoc);
+    // The synthesizer loads its SoundFont once the window has been painted.
+    CMelvoraView::BeginOpeningMidiOut(*m_pDoc, CMidiOutDevice::OpenStart::WhenReleased);
     m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get());
     if (!m_pFrame->Create()) {
         m_pFrame.reset();

@@ -38,22 +38,35 @@ CMidiOutDevice::CMidiOutDevice() = default;
 
 CMidiOutDevice::~CMidiOutDevice() {
     if (IsOpening()) {
+        {
+            // An open still waiting to be released is not needed any more.
+            std::lock_guard<std::mutex> notice(m_openNoticeMutex);
+            m_bOpenCancelled = m_bOpenHeld;
+        }
+        ReleaseOpen();
         m_pendingOpen.wait();
     }
     Close();
 }
 
-void CMidiOutDevice::BeginOpen() {
+void CMidiOutDevice::BeginOpen(OpenStart start) {
     if (IsOpening()) {
         return;
     }
     {
         std::lock_guard<std::mutex> notice(m_openNoticeMutex);
         m_bOpenDone = false;
+        m_bOpenHeld = start == OpenStart::WhenReleased;
     }
     m_bOpenRunning = true;
     m_pendingOpen = std::async(std::launch::async, [this] {
-        const int nResult = Open();
+        bool bCancelled;
+        {
+            std::unique_lock<std::mutex> notice(m_openNoticeMutex);
+            m_openReleased.wait(notice, [this] { return !m_bOpenHeld; });
+            bCancelled = m_bOpenCancelled;
+        }
+        const int nResult = bCancelled ? 1 : Open();
         m_bOpenRunning = false;
         std::lock_guard<std::mutex> notice(m_openNoticeMutex);
         m_bOpenDone = true;
@@ -74,8 +87,20 @@ void CMidiOutDevice::WhenOpenFinished(std::function<void()> fn) {
     m_fnOpenFinished = std::move(fn);
 }
 
+void CMidiOutDevice::ReleaseOpen() {
+    {
+        std::lock_guard<std::mutex> notice(m_openNoticeMutex);
+        m_bOpenHeld = false;
+    }
+    m_openReleased.notify_all();
+}
+
 int CMidiOutDevice::FinishOpen() {
-    return IsOpening() ? m_pendingOpen.get() : 1;
+    if (!IsOpening()) {
+        return 1;
+    }
+    ReleaseOpen();
+    return m_pendingOpen.get();
 }
 
 int CMidiOutDevice::Open() {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -134,18 +135,29 @@ public:
     std::string m_strOpenError;
 
     int Open();
+    // How an open begun with BeginOpen starts.
+    enum class OpenStart {
+        Now,
+        // The worker waits for ReleaseOpen (or FinishOpen) before it opens: the window starts
+        // the loading of a SoundFont once it has been painted, so that the load does not take
+        // the processor from the window's first paint.
+        WhenReleased,
+    };
     // Starts Open on a worker thread, so that the window is shown while a SoundFont loads.
     // Until FinishOpen has returned, the caller changes none of the device's settings; the
     // operations may be called: Reset does nothing (nothing has sounded yet), the others wait
     // for the open.
-    void BeginOpen();
+    void BeginOpen(OpenStart start = OpenStart::Now);
+    // Lets an open begun with OpenStart::WhenReleased go ahead (nothing otherwise).
+    void ReleaseOpen();
     // fn is called once when the open begun with BeginOpen has finished: on the opening thread,
     // or at once on this one when it has already finished. An empty fn takes back an earlier
     // one, which is then never called after this returns. fn must not call the device.
     void WhenOpenFinished(std::function<void()> fn);
     // An open begun with BeginOpen has not been finished yet.
     bool IsOpening() const { return m_pendingOpen.valid(); }
-    // Waits for the open begun with BeginOpen and returns what Open returned.
+    // Waits for the open begun with BeginOpen (releasing it first) and returns what Open
+    // returned.
     int FinishOpen();
     // The backend Open would open now (m_fnCreateBackend, else the program's configured output).
     std::unique_ptr<IMidiOutBackend> CreateBackend() const;
@@ -195,7 +207,10 @@ private:
     mutable std::atomic<std::thread::id> m_lockOwner{};
     std::future<int> m_pendingOpen;          // the open begun by BeginOpen, until FinishOpen
     std::atomic<bool> m_bOpenRunning{false}; // the open begun by BeginOpen is under way
-    std::mutex m_openNoticeMutex;            // guards the two below
+    std::mutex m_openNoticeMutex;            // guards the four below
+    bool m_bOpenHeld = false;                // the open begun waits for ReleaseOpen
+    bool m_bOpenCancelled = false;           // the device ends before it was released
+    std::condition_variable m_openReleased;  // told when it no longer waits
     bool m_bOpenDone = false;                // the open begun by BeginOpen has finished
     std::function<void()> m_fnOpenFinished;  // told when it finishes
 };

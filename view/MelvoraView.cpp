@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <chrono>
 #include <utility>
 
@@ -100,7 +101,7 @@ CMelvoraView::~CMelvoraView() {
     }
 }
 
-void CMelvoraView::BeginOpeningMidiOut(CMelvoraDoc& doc) {
+void CMelvoraView::BeginOpeningMidiOut(CMelvoraDoc& doc, CMidiOutDevice::OpenStart start) {
     if (!doc.m_pPlayer || doc.m_pPlayer->m_pMidiOut->IsOpening()) {
         return;
     }
@@ -108,7 +109,7 @@ void CMelvoraView::BeginOpeningMidiOut(CMelvoraDoc& doc) {
     // The device belongs to the worker until Create has waited for it.
     device.m_hOwnerWnd = &doc;
     device.m_uDeviceId = MIDI_MAPPER;
-    device.BeginOpen();
+    device.BeginOpen(start);
 }
 
 bool CMelvoraView::Create() {
@@ -518,6 +519,15 @@ void CMelvoraView::paintEvent(QPaintEvent* e) {
     }
     QPainter p(this);
     p.drawImage(e->rect(), m_surface, e->rect());
+    if (!std::exchange(m_bPainted, true) && m_bOutputPending) {
+        // The window is on screen (once this paint has been delivered): the output that the
+        // start began opening may now load its SoundFont.
+        QTimer::singleShot(0, this, [this] {
+            if (m_bOutputPending && m_pDoc->m_pPlayer) {
+                m_pDoc->m_pPlayer->m_pMidiOut->ReleaseOpen();
+            }
+        });
+    }
 }
 
 void CMelvoraView::resizeEvent(QResizeEvent* e) {

@@ -89,8 +89,12 @@ public:
     bool Create();
 
     // Starts opening the document's MIDI output on a worker thread, so that the window is shown
-    // while the SoundFont loads.
-    static void BeginOpeningMidiOut(CMelvoraDoc& doc);
+    // while the SoundFont loads. With OpenStart::WhenReleased the loading waits until the view has
+    // first been painted (or until something needs the output first), so that the window comes
+    // up before the synthesizer takes the processor.
+    static void
+    BeginOpeningMidiOut(CMelvoraDoc& doc,
+                        CMidiOutDevice::OpenStart start = CMidiOutDevice::OpenStart::Now);
     // The output that the start began opening has not been taken yet.
     bool OutputPending() const { return m_bOutputPending; }
     // Waits for the output that the start began opening and takes it: a failure gets the
@@ -369,6 +373,7 @@ private:
     QImage m_surface;
     CKeyboardDisplay m_keyboard;
     bool m_bCreated = false;
+    bool m_bPainted = false; // the view has been painted once
     // The note under the cursor when the right button went down (a note of the current measure),
     // or null. Checked against the current measure again at release.
     NoteRec* m_pLinkStart = nullptr;

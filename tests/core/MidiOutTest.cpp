@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -125,6 +126,44 @@ TEST(MidiOutDevice, OpenWhileOpenClosesTheOldOutputFirst) {
     rig.Open();
     EXPECT_EQ(rig.pRec->Calls(Kind::Open), 2);
     EXPECT_EQ(rig.pRec->Calls(Kind::Close), 1);
+}
+
+TEST(MidiOutDevice, AHeldOpenWaitsForItsReleaseAndIsDroppedWithTheDevice) {
+    {
+        // Held: nothing opens until it is released; then it opens on its own.
+        DeviceRig rig;
+        rig.device.m_hOwnerWnd = &rig.nOwner;
+        std::atomic<int> nFinished{0};
+        rig.device.BeginOpen(CMidiOutDevice::OpenStart::WhenReleased);
+        rig.device.WhenOpenFinished([&] { ++nFinished; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(rig.pRec->Calls(Kind::Open), 0);
+        EXPECT_EQ(nFinished.load(), 0);
+        rig.device.ReleaseOpen();
+        for (int i = 0; i < 500 && nFinished.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(nFinished.load(), 1);
+        EXPECT_EQ(rig.device.FinishOpen(), 0);
+        EXPECT_TRUE(rig.device.IsOpen());
+    }
+    {
+        // Something needs the output first: finishing the open releases it.
+        DeviceRig rig;
+        rig.device.m_hOwnerWnd = &rig.nOwner;
+        rig.device.BeginOpen(CMidiOutDevice::OpenStart::WhenReleased);
+        EXPECT_EQ(rig.device.FinishOpen(), 0);
+        EXPECT_TRUE(rig.device.IsOpen());
+    }
+    // The program ends before the window was painted: the device ends without opening.
+    auto pRec = std::make_shared<CMidiRecording>();
+    {
+        CMidiOutDevice device;
+        int nOwner = 0;
+        device.m_fnCreateBackend = MakeRecorderFactory(pRec);
+        device.m_hOwnerWnd = &nOwner;
+        device.BeginOpen(CMidiOutDevice::OpenStart::WhenReleased);
+    }
+    EXPECT_EQ(pRec->Calls(Kind::Open), 0);
 }
 
 // --- Embedded synthesizer --------------------------------------------------------------------

@@ -381,6 +381,8 @@ TEST_F(OutputDialogTest, AnAudioFileThatCannotBeWrittenAnyMoreIsToldOnceInTheWin
     options.m_strAudioFile = path.toStdString();
     m_pApp = std::make_unique<CMelvoraApp>(LockPath(), RecoveryFolder());
     ASSERT_TRUE(m_pApp->InitInstance({}, options));
+    // The synthesizer opens once the window has been painted.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame().View()->OutputPending(); }, 10000));
     ASSERT_TRUE(Doc().m_pPlayer->m_pMidiOut->IsOpen());
     EXPECT_TRUE(m_boxes.empty());
 
