@@ -99,7 +99,6 @@ constexpr int kCellHeight = 15;
 } // namespace
 
 CMainFrame::CMainFrame(CMelvoraDoc* pDoc) : m_pDoc(pDoc) {
-    setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));
     setFont(DialogFont());
 }
 

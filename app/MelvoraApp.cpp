@@ -339,7 +339,7 @@ int MelvoraMain(int argc, char** argv) {
     InstallQtTexts();
     // IPAGothic throughout the interface.
     QApplication::setFont(DialogFont());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/melvora.png")));
+    QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("melvora"));
 
     QString strFile;

@@ -28,6 +28,14 @@ QFont DialogFont() {
     return font;
 }
 
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int nSize : {16, 32, 48, 64}) {
+        icon.addFile(QStringLiteral(":/icons/melvora-%1.png").arg(nSize), QSize(nSize, nSize));
+    }
+    return icon;
+}
+
 QSize DialogBaseUnits(const QFont& font) {
     // The average width of the 52 Latin letters, rounded as the classic dialog manager does,
     // and the character height.
@@ -81,7 +89,7 @@ QList<QWidget*> PlaceControls(QWidget* parent, std::span<const ControlSpec> cont
         }
         case CtlKind::Icon: {
             auto* label = new QLabel(parent);
-            label->setPixmap(QIcon(QStringLiteral(":/icons/melvora.png")).pixmap(32, 32));
+            label->setPixmap(ProgramIcon().pixmap(32, 32));
             w = label;
             break;
         }

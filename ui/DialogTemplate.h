@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QIcon>
 #include <QLineEdit>
 #include <QRect>
 #include <QSize>
@@ -59,6 +60,10 @@ constexpr int IDCANCEL = 2;
 
 // The 9-point dialog font (IPAGothic), also the font of the whole interface.
 QFont DialogFont();
+
+// The program's icon for windows and dialogs, in the sizes they show (16 to 64 pixels). Each size
+// is read when it is first drawn; the large artwork is left to the desktop entry.
+QIcon ProgramIcon();
 
 // Base units of a font: average character width and character height in pixels.
 QSize DialogBaseUnits(const QFont& font);
