@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <chrono>
+#include <sys/mman.h>
 #include <utility>
 
 // ---- notifications from the sequencer's timer thread ------------------------------------------
@@ -314,9 +315,37 @@ void CMelvoraView::OnDraw(QPainter& dc) {
     }
 }
 
+namespace {
+
+void UnmapSurface(void* pInfo) {
+    const auto* pMapping = static_cast<std::pair<void*, size_t>*>(pInfo);
+    ::munmap(pMapping->first, pMapping->second);
+    delete pMapping;
+}
+
+} // namespace
+
+QImage CMelvoraView::NewSurface(QSize size) {
+    // The whole surface is drawn at once: its pages are mapped in one call instead of being
+    // faulted in one by one by the first paint (a few milliseconds of the start-up for a
+    // window-sized surface).
+    const qsizetype nBytesPerLine = static_cast<qsizetype>(size.width()) * 4;
+    const size_t uBytes = static_cast<size_t>(nBytesPerLine) * static_cast<size_t>(size.height());
+    if (size.isEmpty()) {
+        return QImage(size, QImage::Format_RGB32);
+    }
+    void* pData = ::mmap(nullptr, uBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pData == MAP_FAILED) {
+        return QImage(size, QImage::Format_RGB32);
+    }
+    return QImage(static_cast<uchar*>(pData), size.width(), size.height(), nBytesPerLine,
+                  QImage::Format_RGB32, UnmapSurface, new std::pair<void*, size_t>(pData, uBytes));
+}
+
 void CMelvoraView::RedrawSurface(bool bErase) {
     if (m_surface.size() != size()) {
-        m_surface = QImage(size(), QImage::Format_RGB32);
+        m_surface = NewSurface(size());
         bErase = true;
     }
     if (m_surface.isNull()) {

@@ -311,6 +311,8 @@ private:
     void ShowKeyboardInputStatus();
 
     void RedrawSurface(bool bErase);
+    // A surface of this size for RedrawSurface, its memory mapped at once.
+    static QImage NewSurface(QSize size);
     // Switches to the keyboard display and shows it at once (play commands).
     void ShowKeyboardDisplay();
     // Program change and Start; a failure is shown. True when playback started.
