@@ -1,6 +1,7 @@
 #include "playback/SongCompiler.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 
@@ -64,16 +65,65 @@ uint8_t DataByte(int32_t value) {
     return static_cast<uint8_t>(std::clamp(value, 0, 127));
 }
 
-void WriteMarker(std::vector<uint8_t>& out, uint32_t delta, int32_t value) {
-    WriteVarLen(delta, out);
-    out.push_back(0xFF);
-    out.push_back(0x06);
-    const size_t lenPos = out.size();
-    out.push_back(0);
-    out.push_back(MARKER_MEASURE);
-    const int n = WriteVarLen(static_cast<uint32_t>(value), out);
-    out[lenPos] = static_cast<uint8_t>(1 + n);
+// Writes a MIDI variable-length quantity (1-5 bytes) at p. Returns the byte count.
+int EncodeVarLen(uint32_t value, uint8_t* p) {
+    uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    for (int i = n - 1; i > 0; --i)
+        *p++ = static_cast<uint8_t>(groups[i] | 0x80);
+    *p = groups[0];
+    return n;
 }
+
+// Appends the stream's bytes to a vector a chunk at a time: each event is written through a
+// pointer into a small buffer that stays in the cache, and the vector grows by one copy per
+// chunk instead of a call (with its size check) per field.
+class StreamWriter {
+public:
+    // The most one event of the stream takes: a measure marker, the delta, the key display
+    // record, the note message and a half-speed cue.
+    static constexpr size_t MAX_EVENT_BYTES = 64;
+
+    explicit StreamWriter(std::vector<uint8_t>& out) : m_out(out) {}
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    // Room for one more event.
+    void StartEvent() {
+        if (m_n > CHUNK - MAX_EVENT_BYTES)
+            Flush();
+    }
+    void Byte(uint8_t b) { m_chunk[m_n++] = b; }
+    void Bytes(std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes)
+            m_chunk[m_n++] = b;
+    }
+    void VarLen(uint32_t value) { m_n += static_cast<size_t>(EncodeVarLen(value, m_chunk + m_n)); }
+    void Marker(uint32_t delta, int32_t value) {
+        VarLen(delta);
+        Bytes({0xFF, 0x06});
+        const size_t lenPos = m_n++;
+        Byte(MARKER_MEASURE);
+        const int n = EncodeVarLen(static_cast<uint32_t>(value), m_chunk + m_n);
+        m_n += static_cast<size_t>(n);
+        m_chunk[lenPos] = static_cast<uint8_t>(1 + n);
+    }
+    // Moves what the chunk holds to the vector.
+    void Flush() {
+        m_out.insert(m_out.end(), m_chunk, m_chunk + m_n);
+        m_n = 0;
+    }
+
+private:
+    static constexpr size_t CHUNK = 4096;
+    std::vector<uint8_t>& m_out;
+    uint8_t m_chunk[CHUNK];
+    size_t m_n = 0;
+};
 
 // Whether a glissando note continues its chain: it comes from the previous measure or
 // an earlier note of its measure belongs to the same chain.
@@ -293,15 +343,9 @@ bool KeyIndex(int32_t pitch, KeyPos& pos) {
 }
 
 int WriteVarLen(uint32_t value, std::vector<uint8_t>& out) {
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    for (int i = n - 1; i > 0; --i)
-        out.push_back(static_cast<uint8_t>(groups[i] | 0x80));
-    out.push_back(groups[0]);
+    uint8_t bytes[5];
+    const int n = EncodeVarLen(value, bytes);
+    out.insert(out.end(), bytes, bytes + n);
     return n;
 }
 
@@ -414,6 +458,7 @@ void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
     KeyPos key;
     // The clicks and the key events written as one list: on equal times the click comes
     // first, so that a measure's marker leads its click.
+    StreamWriter w(out);
     PlayEvent e;
     for (auto note = events.begin(); !clicks.AtEnd() || note != events.end();) {
         if (!clicks.AtEnd() && (note == events.end() || clicks.Current().time <= note->time)) {
@@ -422,6 +467,7 @@ void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
         } else {
             e = *note++;
         }
+        w.StartEvent();
         if (e.measureNo != 0 && !(bClicks && e.measureNo == lastMarker)) {
             lastMarker = e.measureNo;
             const int64_t o = starts.Start(e.measureNo);
@@ -430,20 +476,19 @@ void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
                 delta = StreamDelta(o - last);
                 last = o;
             }
-            WriteMarker(out, delta, e.measureNo);
+            w.Marker(delta, e.measureNo);
         }
 
-        WriteVarLen(StreamDelta(e.time - last), out);
+        w.VarLen(StreamDelta(e.time - last));
         last = e.time;
         if (e.kind >= PLAY_CLICK_ACCENT) {
             const bool bAccent = e.kind == PLAY_CLICK_ACCENT || e.kind == PLAY_CLICK_ACCENT_UP;
             const uint8_t key = bAccent ? CSequencer::kClickAccentKey : CSequencer::kClickKey;
             if (e.kind == PLAY_CLICK_ACCENT || e.kind == PLAY_CLICK)
-                out.insert(out.end(), {CSequencer::kClickStatus, key,
-                                       bAccent ? CSequencer::kClickAccentVelocity
-                                               : CSequencer::kClickVelocity});
+                w.Bytes({CSequencer::kClickStatus, key,
+                         bAccent ? CSequencer::kClickAccentVelocity : CSequencer::kClickVelocity});
             else
-                out.insert(out.end(), {uint8_t(CSequencer::kClickStatus & 0xEF), key, 0});
+                w.Bytes({uint8_t(CSequencer::kClickStatus & 0xEF), key, 0});
             continue;
         }
         if (!KeyIndex(e.pitch, key)) {
@@ -455,24 +500,25 @@ void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
         }
         bHaveKey = true;
         const bool bDown = e.kind != PLAY_KEY_UP;
-        out.insert(out.end(), {0xF0, 0x06, KEY_RECORD_TAG, key.black, uint8_t(bDown ? 1 : 0),
-                               key.index, e.hand, e.finger});
+        w.Bytes({0xF0, 0x06, KEY_RECORD_TAG, key.black, uint8_t(bDown ? 1 : 0), key.index, e.hand,
+                 e.finger});
 
         const uint8_t velocity = e.kind == PLAY_KEY_DOWN_SOFT ? VELOCITY_SOFT : VELOCITY_NORMAL;
-        out.insert(out.end(), {0x00, uint8_t(bDown ? 0x90 : 0x80), DataByte(e.pitch), velocity});
+        w.Bytes({0x00, uint8_t(bDown ? 0x90 : 0x80), DataByte(e.pitch), velocity});
 
         if (e.halfSpeed == 1) {
             int64_t& lastCue = bDown ? lastCueOn : lastCueOff;
             if (e.time != lastCue) {
-                out.insert(out.end(), {0x00, 0xFF, 0x07, 0x01,
-                                       bDown ? CUE_HALF_SPEED_ON : CUE_HALF_SPEED_OFF});
+                w.Bytes({0x00, 0xFF, 0x07, 0x01, bDown ? CUE_HALF_SPEED_ON : CUE_HALF_SPEED_OFF});
                 lastCue = e.time;
             }
         }
     }
-    WriteMarker(out, FINAL_MARKER_DELTA, CountMeasures(song));
-    WriteVarLen(END_OF_TRACK_DELTA, out);
-    out.insert(out.end(), {0xFF, 0x2F, 0x00});
+    w.StartEvent();
+    w.Marker(FINAL_MARKER_DELTA, CountMeasures(song));
+    w.VarLen(END_OF_TRACK_DELTA);
+    w.Bytes({0xFF, 0x2F, 0x00});
+    w.Flush();
 }
 
 int Compile(CSong& song, CSequencer& player, bool bClicks) {
