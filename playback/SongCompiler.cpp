@@ -23,33 +23,53 @@ constexpr uint8_t CUE_HALF_SPEED_OFF = 0xA0;
 constexpr uint32_t FINAL_MARKER_DELTA = 1;
 constexpr uint32_t END_OF_TRACK_DELTA = 0x7F;
 
-// Measure starts of the song, built in one pass: the start of the first measure whose
-// number is n or more, found by binary search over the running maximum of the numbers.
+// What the stream needs of a measure, gathered into one array by the walk that makes the
+// events: a long song's measure records lie apart in memory, and every further walk of the list
+// would miss the cache at each measure.
+struct MeasureFacts {
+    int64_t start = 0; // model ticks before the measure
+    int32_t length = 0;
+    int32_t number = 0;
+    int32_t beatUnit = 0;
+    int32_t beatCount = 0;
+    uint32_t firstEvent = 0; // the first of the events its notes made
+    bool bHasNotes = false;
+};
+
+MeasureFacts FactsOf(const MeasureRec* m, int64_t start) {
+    MeasureFacts f;
+    f.start = start;
+    f.length = MeasureLength(m);
+    f.number = m->number;
+    f.beatUnit = m->beatUnit;
+    f.beatCount = m->beatCount;
+    f.bHasNotes = m->firstNote != nullptr;
+    return f;
+}
+
+// Measure starts of the song: the start of the first measure whose number is n or more, found
+// by binary search over the running maximum of the numbers.
 class MeasureStarts {
 public:
-    explicit MeasureStarts(const CSong& song) {
-        int64_t sum = 0;
+    explicit MeasureStarts(const std::vector<MeasureFacts>& measures) : m_measures(measures) {
+        m_maxNumber.reserve(measures.size());
         int32_t top = INT32_MIN;
-        for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
-            top = std::max(top, m->number);
+        for (const MeasureFacts& f : measures) {
+            top = std::max(top, f.number);
             m_maxNumber.push_back(top);
-            m_start.push_back(sum);
-            sum += MeasureLength(m);
         }
-        m_total = sum;
     }
 
     int64_t Start(int32_t n) const {
         auto it = std::lower_bound(m_maxNumber.begin(), m_maxNumber.end(), n);
         if (it == m_maxNumber.end())
-            return m_total;
-        return m_start[static_cast<size_t>(it - m_maxNumber.begin())];
+            return m_measures.empty() ? 0 : m_measures.back().start + m_measures.back().length;
+        return m_measures[static_cast<size_t>(it - m_maxNumber.begin())].start;
     }
 
 private:
+    const std::vector<MeasureFacts>& m_measures;
     std::vector<int32_t> m_maxNumber;
-    std::vector<int64_t> m_start;
-    int64_t m_total = 0;
 };
 
 // Model ticks to stream ticks, truncating; negative differences become 0.
@@ -254,22 +274,24 @@ constexpr int32_t MAX_CLICKS_PER_MEASURE = 64;
 // click and then the click's end.
 class ClickEvents {
 public:
-    // No clicks for a null first measure.
-    ClickEvents(const MeasureRec* first, const std::vector<PlayEvent>& notes) : m_measure(first) {
-        if (!first)
+    // No clicks when off.
+    ClickEvents(const std::vector<MeasureFacts>& measures, bool bOn)
+        : m_measures(measures), m_uMeasure(bOn ? 0 : measures.size()) {
+        if (!bOn)
             return;
-        for (const PlayEvent& e : notes) {
-            if (e.measureNo != 0)
-                m_marked.push_back(e.measureNo);
+        for (const MeasureFacts& f : measures) {
+            // The measures whose first note carries their marker.
+            if (f.bHasNotes && f.number != 0)
+                m_marked.push_back(f.number);
+            m_uCount += 2 * static_cast<size_t>(std::max(Beats(f), 0));
         }
-        std::sort(m_marked.begin(), m_marked.end());
-        for (const MeasureRec* m = first; m; m = m->next)
-            m_uCount += 2 * static_cast<size_t>(std::max(Beats(m), 0));
+        if (!std::is_sorted(m_marked.begin(), m_marked.end()))
+            std::sort(m_marked.begin(), m_marked.end());
         Settle();
     }
 
     size_t Count() const { return m_uCount; }
-    bool AtEnd() const { return !m_measure; }
+    bool AtEnd() const { return m_uMeasure >= m_measures.size(); }
     const PlayEvent& Current() const { return m_event; }
     void Advance() {
         if (m_bUp) {
@@ -282,45 +304,136 @@ public:
     }
 
 private:
-    static int32_t BeatLength(const MeasureRec* m) {
-        return m->beatUnit > 0 ? TICKS_PER_WHOLE / m->beatUnit : 0;
+    static int32_t BeatLength(const MeasureFacts& m) {
+        return m.beatUnit > 0 ? TICKS_PER_WHOLE / m.beatUnit : 0;
     }
     // The measure's clicks (none without a beat length).
-    static int32_t Beats(const MeasureRec* m) {
-        return BeatLength(m) > 0 ? std::min(m->beatCount, MAX_CLICKS_PER_MEASURE) : 0;
+    static int32_t Beats(const MeasureFacts& m) {
+        return BeatLength(m) > 0 ? std::min(m.beatCount, MAX_CLICKS_PER_MEASURE) : 0;
     }
 
     // Moves past measures whose clicks are done and makes the current event.
     void Settle() {
-        while (m_measure && m_nBeat >= Beats(m_measure)) {
-            m_base += MeasureLength(m_measure);
-            m_measure = m_measure->next;
+        while (!AtEnd() && m_nBeat >= Beats(m_measures[m_uMeasure])) {
+            ++m_uMeasure;
             m_nBeat = 0;
         }
-        if (!m_measure)
+        if (AtEnd())
             return;
-        const int32_t beat = BeatLength(m_measure);
+        const MeasureFacts& m = m_measures[m_uMeasure];
+        const int32_t beat = BeatLength(m);
         const bool bFirst = m_nBeat == 0;
         m_event = PlayEvent{};
-        m_event.time = m_base + int64_t{m_nBeat} * beat;
+        m_event.time = m.start + int64_t{m_nBeat} * beat;
         if (m_bUp) {
             m_event.time += std::max(1, beat / 2);
             m_event.kind = bFirst ? PLAY_CLICK_ACCENT_UP : PLAY_CLICK_UP;
         } else {
             m_event.kind = bFirst ? PLAY_CLICK_ACCENT : PLAY_CLICK;
-            if (bFirst && std::binary_search(m_marked.begin(), m_marked.end(), m_measure->number))
-                m_event.measureNo = m_measure->number;
+            if (bFirst && std::binary_search(m_marked.begin(), m_marked.end(), m.number))
+                m_event.measureNo = m.number;
         }
     }
 
+    const std::vector<MeasureFacts>& m_measures;
     std::vector<int32_t> m_marked; // numbers of the measures whose notes carry their marker
     size_t m_uCount = 0;
-    const MeasureRec* m_measure;
-    int64_t m_base = 0; // start of m_measure
+    size_t m_uMeasure; // the measure whose clicks are being made
     int32_t m_nBeat = 0;
     bool m_bUp = false;
     PlayEvent m_event;
 };
+
+// The song's key events in the order its notes make them, measure by measure, and the facts of
+// its measures (in one walk of the song).
+void MakeEvents(const CSong& song, std::vector<PlayEvent>& events,
+                std::vector<MeasureFacts>& measures) {
+    // Exactly the room the events take: growing a long song's list would copy megabytes and
+    // leave the old block to be returned to the system.
+    events.reserve(CountPlayEvents(song));
+    GlideChains chains;
+    int64_t base = 0;
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
+        MeasureFacts f = FactsOf(m, base);
+        f.firstEvent = static_cast<uint32_t>(events.size());
+        measures.push_back(f);
+        chains.NewMeasure();
+        for (const NoteRec* n = m->firstNote; n; n = n->next) {
+            const bool bGlideContinues = chains.Continues(n);
+            AddNoteEvents(events, n, base, n->linkNo < 0 || bGlideContinues);
+        }
+        base += f.length;
+    }
+}
+
+// Stable insertion sort of a few event numbers by their events' times: a measure's events come
+// almost in order, and sorting them needs no memory.
+constexpr std::ptrdiff_t FEW_EVENTS = 48;
+
+template <class It> void SortFewByTime(It first, It last, const std::vector<PlayEvent>& events) {
+    for (It i = first + 1; i < last; ++i) {
+        const uint32_t v = *i;
+        const int64_t t = events[v].time;
+        It j = i;
+        for (; j > first && events[*(j - 1)].time > t; --j)
+            *j = *(j - 1);
+        *j = v;
+    }
+}
+
+// The play order of the events MakeEvents made: order[k] is the event that comes k-th, in time
+// order and, among events of one time, in the order they were made. Sorting the whole list
+// grows faster than the song; but each event falls in or soon after the measure that made it,
+// so the events are first spread over the measures their times fall in (in order, in linear
+// time) and only each measure's few are sorted. Only the numbers of the events move: the events
+// stay where they are.
+std::vector<uint32_t> PlayOrder(const std::vector<PlayEvent>& events,
+                                const std::vector<MeasureFacts>& measures) {
+    const auto byEventTime = [&events](uint32_t a, uint32_t b) {
+        return events[a].time < events[b].time;
+    };
+    std::vector<uint32_t> order(events.size());
+    const size_t uMeasures = measures.size();
+    if (uMeasures < 2) {
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(), byEventTime);
+        return order;
+    }
+    // The measure an event's time falls in, searched from the measure that made it.
+    const auto slotOf = [&](size_t uMade, int64_t time) {
+        size_t uSlot = uMade;
+        while (uSlot + 1 < uMeasures && measures[uSlot + 1].start <= time)
+            ++uSlot;
+        while (uSlot > 0 && measures[uSlot].start > time)
+            --uSlot;
+        return uSlot;
+    };
+    const auto forEachSlot = [&](auto&& place) {
+        for (size_t uMade = 0; uMade < uMeasures; ++uMade) {
+            const size_t uEnd =
+                uMade + 1 < uMeasures ? measures[uMade + 1].firstEvent : events.size();
+            for (size_t i = measures[uMade].firstEvent; i < uEnd; ++i)
+                place(i, slotOf(uMade, events[i].time));
+        }
+    };
+    std::vector<uint32_t> next(uMeasures + 1, 0); // first the counts, then the places to fill
+    forEachSlot([&](size_t, size_t uSlot) { ++next[uSlot + 1]; });
+    for (size_t u = 1; u <= uMeasures; ++u)
+        next[u] += next[u - 1];
+    forEachSlot([&](size_t i, size_t uSlot) { order[next[uSlot]++] = static_cast<uint32_t>(i); });
+    // Now next[u] is where measure u's events end.
+    auto first = order.begin();
+    for (size_t u = 0; u < uMeasures; ++u) {
+        const auto last = order.begin() + static_cast<std::ptrdiff_t>(next[u]);
+        if (last - first <= FEW_EVENTS)
+            SortFewByTime(first, last, events);
+        else if (!std::is_sorted(first, last, byEventTime))
+            std::stable_sort(first, last, byEventTime);
+        first = last;
+    }
+    return order;
+}
 
 } // namespace
 
@@ -350,71 +463,22 @@ int WriteVarLen(uint32_t value, std::vector<uint8_t>& out) {
 }
 
 int64_t MeasureStart(const CSong& song, int32_t n) {
-    return MeasureStarts(song).Start(n);
+    std::vector<MeasureFacts> measures;
+    int64_t base = 0;
+    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
+        measures.push_back(FactsOf(m, base));
+        base += measures.back().length;
+    }
+    return MeasureStarts(measures).Start(n);
 }
 
 std::vector<PlayEvent> BuildPlayEvents(const CSong& song) {
     std::vector<PlayEvent> events;
-    // Exactly the room the events take: growing a long song's list would copy megabytes and
-    // leave the old block to be returned to the system.
-    events.reserve(CountPlayEvents(song));
-    std::vector<int64_t> starts;     // the start of each measure
-    std::vector<size_t> firstEvents; // the first event each measure made
-    GlideChains chains;
-    int64_t base = 0;
-    for (const MeasureRec* m = song.m_pFirstMeasure; m; m = m->next) {
-        starts.push_back(base);
-        firstEvents.push_back(events.size());
-        chains.NewMeasure();
-        for (const NoteRec* n = m->firstNote; n; n = n->next) {
-            const bool bGlideContinues = chains.Continues(n);
-            AddNoteEvents(events, n, base, n->linkNo < 0 || bGlideContinues);
-        }
-        base += MeasureLength(m);
-    }
-    firstEvents.push_back(events.size());
-
-    // Into time order, keeping the order made among events of one time. Sorting the whole list
-    // grows faster than the song; but each event falls in or soon after the measure that made
-    // it, so the events are first spread over the measures their times fall in (in order, in
-    // linear time) and only each measure's few are sorted.
-    const auto byTime = [](const PlayEvent& a, const PlayEvent& b) { return a.time < b.time; };
-    const size_t uMeasures = starts.size();
-    if (uMeasures < 2) {
-        std::stable_sort(events.begin(), events.end(), byTime);
-        return events;
-    }
-    std::vector<uint32_t> slots(events.size()); // the measure each event's time falls in
-    std::vector<size_t> counts(uMeasures + 1, 0);
-    for (size_t uMade = 0; uMade < uMeasures; ++uMade) {
-        for (size_t i = firstEvents[uMade]; i < firstEvents[uMade + 1]; ++i) {
-            size_t uSlot = uMade;
-            while (uSlot + 1 < uMeasures && starts[uSlot + 1] <= events[i].time)
-                ++uSlot;
-            while (uSlot > 0 && starts[uSlot] > events[i].time)
-                --uSlot;
-            slots[i] = static_cast<uint32_t>(uSlot);
-            ++counts[uSlot + 1];
-        }
-    }
-    for (size_t u = 1; u <= uMeasures; ++u)
-        counts[u] += counts[u - 1];
-    // order[k]: the event that goes to place k. Spread by measure, then each measure's few
-    // sorted, then the events moved into their places along the cycles of the order (no
-    // second list of events: a long song's events take megabytes).
-    std::vector<uint32_t> order(events.size());
-    std::vector<size_t> next(counts.begin(), counts.end() - 1);
-    for (size_t i = 0; i < events.size(); ++i)
-        order[next[slots[i]]++] = static_cast<uint32_t>(i);
-    const auto byEventTime = [&events](uint32_t a, uint32_t b) {
-        return events[a].time < events[b].time;
-    };
-    for (size_t u = 0; u < uMeasures; ++u) {
-        const auto first = order.begin() + static_cast<std::ptrdiff_t>(counts[u]);
-        const auto last = order.begin() + static_cast<std::ptrdiff_t>(counts[u + 1]);
-        if (last - first > 1 && !std::is_sorted(first, last, byEventTime))
-            std::stable_sort(first, last, byEventTime);
-    }
+    std::vector<MeasureFacts> measures;
+    MakeEvents(song, events, measures);
+    std::vector<uint32_t> order = PlayOrder(events, measures);
+    // The events moved into their places along the cycles of the order (no second list of
+    // events: a long song's events take megabytes).
     for (size_t k = 0; k < order.size(); ++k) {
         if (order[k] == k)
             continue;
@@ -442,17 +506,19 @@ std::vector<uint8_t> CompileStream(CSong& song, bool bClicks) {
 
 void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
     RenumberNotes(song);
-    const std::vector<PlayEvent> events = BuildPlayEvents(song);
-    ClickEvents clicks(bClicks ? song.m_pFirstMeasure : nullptr, events);
-    const MeasureStarts starts(song);
+    std::vector<PlayEvent> events;
+    std::vector<MeasureFacts> measures;
+    MakeEvents(song, events, measures);
+    const std::vector<uint32_t> order = PlayOrder(events, measures);
+    ClickEvents clicks(measures, bClicks);
+    const MeasureStarts starts(measures);
     int32_t lastMarker = 0; // a measure's marker is written once, before its click or note
 
     out.clear();
     // A key event takes 13 or 14 bytes, a click 4 or 5, a marker up to 8 (the rare half-speed
     // cue and long delta may still grow the buffer). Enough room up front spares a long song
     // the copy of megabytes.
-    const size_t uMeasures = static_cast<size_t>(std::max(CountMeasures(song), 0));
-    out.reserve(events.size() * 14 + clicks.Count() * 5 + uMeasures * 8 + 64);
+    out.reserve(events.size() * 14 + clicks.Count() * 5 + measures.size() * 8 + 64);
     int64_t last = -1, lastCueOn = -1, lastCueOff = -1;
     bool bHaveKey = false;
     KeyPos key;
@@ -460,12 +526,13 @@ void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
     // first, so that a measure's marker leads its click.
     StreamWriter w(out);
     PlayEvent e;
-    for (auto note = events.begin(); !clicks.AtEnd() || note != events.end();) {
-        if (!clicks.AtEnd() && (note == events.end() || clicks.Current().time <= note->time)) {
+    for (auto note = order.begin(); !clicks.AtEnd() || note != order.end();) {
+        if (!clicks.AtEnd() &&
+            (note == order.end() || clicks.Current().time <= events[*note].time)) {
             e = clicks.Current();
             clicks.Advance();
         } else {
-            e = *note++;
+            e = events[*note++];
         }
         w.StartEvent();
         if (e.measureNo != 0 && !(bClicks && e.measureNo == lastMarker)) {
@@ -515,7 +582,7 @@ void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
         }
     }
     w.StartEvent();
-    w.Marker(FINAL_MARKER_DELTA, CountMeasures(song));
+    w.Marker(FINAL_MARKER_DELTA, static_cast<int32_t>(measures.size()));
     w.VarLen(END_OF_TRACK_DELTA);
     w.Bytes({0xFF, 0x2F, 0x00});
     w.Flush();
