@@ -99,6 +99,14 @@ int EncodeVarLen(uint32_t value, uint8_t* p) {
     return n;
 }
 
+// The table of a stream's measure markers, the sequencer's (CSequencerTrack's measure table),
+// recorded as the markers are written instead of by reading the stream again.
+struct MarkerTable {
+    std::vector<uint32_t> offsets;
+    std::vector<int64_t> times;
+    std::vector<int32_t> measures;
+};
+
 // Appends the stream's bytes to a vector a chunk at a time: each event is written through a
 // pointer into a small buffer that stays in the cache, and the vector grows by one copy per
 // chunk instead of a call (with its size check) per field.
@@ -108,7 +116,8 @@ public:
     // record, the note message and a half-speed cue.
     static constexpr size_t MAX_EVENT_BYTES = 64;
 
-    explicit StreamWriter(std::vector<uint8_t>& out) : m_out(out) {}
+    // With pTable, the markers are entered in it as they are written.
+    StreamWriter(std::vector<uint8_t>& out, MarkerTable* pTable) : m_out(out), m_pTable(pTable) {}
     StreamWriter(const StreamWriter&) = delete;
     StreamWriter& operator=(const StreamWriter&) = delete;
 
@@ -123,14 +132,29 @@ public:
             m_chunk[m_n++] = b;
     }
     void VarLen(uint32_t value) { m_n += static_cast<size_t>(EncodeVarLen(value, m_chunk + m_n)); }
-    void Marker(uint32_t delta, int32_t value) {
+    // The delta time before an event.
+    void Delta(uint32_t delta) {
         VarLen(delta);
+        m_nTime += delta;
+    }
+    void Marker(uint32_t delta, int32_t value) {
+        const int64_t nTimeBefore = m_nTime;
+        Delta(delta);
         Bytes({0xFF, 0x06});
         const size_t lenPos = m_n++;
         Byte(MARKER_MEASURE);
         const int n = EncodeVarLen(static_cast<uint32_t>(value), m_chunk + m_n);
         m_n += static_cast<size_t>(n);
         m_chunk[lenPos] = static_cast<uint8_t>(1 + n);
+        if (m_pTable) {
+            // As a reading of the stream enters it: the offset counted back from the marker's
+            // end as if its delta were one byte, its time before the delta, the number (a
+            // negative one, read back past INT32_MAX, as 0).
+            const size_t uEnd = m_out.size() + m_n;
+            m_pTable->offsets.push_back(static_cast<uint32_t>(uEnd - (1 + n) - 4));
+            m_pTable->times.push_back(nTimeBefore);
+            m_pTable->measures.push_back(std::max(value, 0));
+        }
     }
     // Moves what the chunk holds to the vector.
     void Flush() {
@@ -141,6 +165,8 @@ public:
 private:
     static constexpr size_t CHUNK = 4096;
     std::vector<uint8_t>& m_out;
+    MarkerTable* m_pTable;
+    int64_t m_nTime = 0; // stream ticks of the deltas written
     uint8_t m_chunk[CHUNK];
     size_t m_n = 0;
 };
@@ -435,6 +461,101 @@ std::vector<uint32_t> PlayOrder(const std::vector<PlayEvent>& events,
     return order;
 }
 
+// Renumbers the song and writes its stream into out (which it replaces); with pTable also the
+// table of its measure markers.
+void CompileInto(CSong& song, bool bClicks, std::vector<uint8_t>& out, MarkerTable* pTable) {
+    RenumberNotes(song);
+    std::vector<PlayEvent> events;
+    std::vector<MeasureFacts> measures;
+    MakeEvents(song, events, measures);
+    const std::vector<uint32_t> order = PlayOrder(events, measures);
+    ClickEvents clicks(measures, bClicks);
+    const MeasureStarts starts(measures);
+    int32_t lastMarker = 0; // a measure's marker is written once, before its click or note
+
+    out.clear();
+    // A key event takes 13 or 14 bytes, a click 4 or 5, a marker up to 8 (the rare half-speed
+    // cue and long delta may still grow the buffer). Enough room up front spares a long song
+    // the copy of megabytes.
+    out.reserve(events.size() * 14 + clicks.Count() * 5 + measures.size() * 8 + 64);
+    if (pTable) {
+        // Room for the usual markers: one for each measure and the final one.
+        pTable->offsets.clear();
+        pTable->times.clear();
+        pTable->measures.clear();
+        pTable->offsets.reserve(measures.size() + 1);
+        pTable->times.reserve(measures.size() + 1);
+        pTable->measures.reserve(measures.size() + 1);
+    }
+    int64_t last = -1, lastCueOn = -1, lastCueOff = -1;
+    bool bHaveKey = false;
+    KeyPos key;
+    // The clicks and the key events written as one list: on equal times the click comes
+    // first, so that a measure's marker leads its click.
+    StreamWriter w(out, pTable);
+    PlayEvent e;
+    for (auto note = order.begin(); !clicks.AtEnd() || note != order.end();) {
+        if (!clicks.AtEnd() &&
+            (note == order.end() || clicks.Current().time <= events[*note].time)) {
+            e = clicks.Current();
+            clicks.Advance();
+        } else {
+            e = events[*note++];
+        }
+        w.StartEvent();
+        if (e.measureNo != 0 && !(bClicks && e.measureNo == lastMarker)) {
+            lastMarker = e.measureNo;
+            const int64_t o = starts.Start(e.measureNo);
+            uint32_t delta = 0;
+            if (o >= last) {
+                delta = StreamDelta(o - last);
+                last = o;
+            }
+            w.Marker(delta, e.measureNo);
+        }
+
+        w.Delta(StreamDelta(e.time - last));
+        last = e.time;
+        if (e.kind >= PLAY_CLICK_ACCENT) {
+            const bool bAccent = e.kind == PLAY_CLICK_ACCENT || e.kind == PLAY_CLICK_ACCENT_UP;
+            const uint8_t key = bAccent ? CSequencer::kClickAccentKey : CSequencer::kClickKey;
+            if (e.kind == PLAY_CLICK_ACCENT || e.kind == PLAY_CLICK)
+                w.Bytes({CSequencer::kClickStatus, key,
+                         bAccent ? CSequencer::kClickAccentVelocity : CSequencer::kClickVelocity});
+            else
+                w.Bytes({uint8_t(CSequencer::kClickStatus & 0xEF), key, 0});
+            continue;
+        }
+        if (!KeyIndex(e.pitch, key)) {
+            // No key on the keyboard: the previous record's key, or the nearest end of
+            // the keyboard for the first record.
+            if (!bHaveKey)
+                key.index = e.pitch < LOWEST_KEY ? 0 : 51;
+            key.black = 0;
+        }
+        bHaveKey = true;
+        const bool bDown = e.kind != PLAY_KEY_UP;
+        w.Bytes({0xF0, 0x06, KEY_RECORD_TAG, key.black, uint8_t(bDown ? 1 : 0), key.index, e.hand,
+                 e.finger});
+
+        const uint8_t velocity = e.kind == PLAY_KEY_DOWN_SOFT ? VELOCITY_SOFT : VELOCITY_NORMAL;
+        w.Bytes({0x00, uint8_t(bDown ? 0x90 : 0x80), DataByte(e.pitch), velocity});
+
+        if (e.halfSpeed == 1) {
+            int64_t& lastCue = bDown ? lastCueOn : lastCueOff;
+            if (e.time != lastCue) {
+                w.Bytes({0x00, 0xFF, 0x07, 0x01, bDown ? CUE_HALF_SPEED_ON : CUE_HALF_SPEED_OFF});
+                lastCue = e.time;
+            }
+        }
+    }
+    w.StartEvent();
+    w.Marker(FINAL_MARKER_DELTA, static_cast<int32_t>(measures.size()));
+    w.Delta(END_OF_TRACK_DELTA);
+    w.Bytes({0xFF, 0x2F, 0x00});
+    w.Flush();
+}
+
 } // namespace
 
 bool KeyIndex(int32_t pitch, KeyPos& pos) {
@@ -505,97 +626,23 @@ std::vector<uint8_t> CompileStream(CSong& song, bool bClicks) {
 }
 
 void CompileStream(CSong& song, bool bClicks, std::vector<uint8_t>& out) {
-    RenumberNotes(song);
-    std::vector<PlayEvent> events;
-    std::vector<MeasureFacts> measures;
-    MakeEvents(song, events, measures);
-    const std::vector<uint32_t> order = PlayOrder(events, measures);
-    ClickEvents clicks(measures, bClicks);
-    const MeasureStarts starts(measures);
-    int32_t lastMarker = 0; // a measure's marker is written once, before its click or note
-
-    out.clear();
-    // A key event takes 13 or 14 bytes, a click 4 or 5, a marker up to 8 (the rare half-speed
-    // cue and long delta may still grow the buffer). Enough room up front spares a long song
-    // the copy of megabytes.
-    out.reserve(events.size() * 14 + clicks.Count() * 5 + measures.size() * 8 + 64);
-    int64_t last = -1, lastCueOn = -1, lastCueOff = -1;
-    bool bHaveKey = false;
-    KeyPos key;
-    // The clicks and the key events written as one list: on equal times the click comes
-    // first, so that a measure's marker leads its click.
-    StreamWriter w(out);
-    PlayEvent e;
-    for (auto note = order.begin(); !clicks.AtEnd() || note != order.end();) {
-        if (!clicks.AtEnd() &&
-            (note == order.end() || clicks.Current().time <= events[*note].time)) {
-            e = clicks.Current();
-            clicks.Advance();
-        } else {
-            e = events[*note++];
-        }
-        w.StartEvent();
-        if (e.measureNo != 0 && !(bClicks && e.measureNo == lastMarker)) {
-            lastMarker = e.measureNo;
-            const int64_t o = starts.Start(e.measureNo);
-            uint32_t delta = 0;
-            if (o >= last) {
-                delta = StreamDelta(o - last);
-                last = o;
-            }
-            w.Marker(delta, e.measureNo);
-        }
-
-        w.VarLen(StreamDelta(e.time - last));
-        last = e.time;
-        if (e.kind >= PLAY_CLICK_ACCENT) {
-            const bool bAccent = e.kind == PLAY_CLICK_ACCENT || e.kind == PLAY_CLICK_ACCENT_UP;
-            const uint8_t key = bAccent ? CSequencer::kClickAccentKey : CSequencer::kClickKey;
-            if (e.kind == PLAY_CLICK_ACCENT || e.kind == PLAY_CLICK)
-                w.Bytes({CSequencer::kClickStatus, key,
-                         bAccent ? CSequencer::kClickAccentVelocity : CSequencer::kClickVelocity});
-            else
-                w.Bytes({uint8_t(CSequencer::kClickStatus & 0xEF), key, 0});
-            continue;
-        }
-        if (!KeyIndex(e.pitch, key)) {
-            // No key on the keyboard: the previous record's key, or the nearest end of
-            // the keyboard for the first record.
-            if (!bHaveKey)
-                key.index = e.pitch < LOWEST_KEY ? 0 : 51;
-            key.black = 0;
-        }
-        bHaveKey = true;
-        const bool bDown = e.kind != PLAY_KEY_UP;
-        w.Bytes({0xF0, 0x06, KEY_RECORD_TAG, key.black, uint8_t(bDown ? 1 : 0), key.index, e.hand,
-                 e.finger});
-
-        const uint8_t velocity = e.kind == PLAY_KEY_DOWN_SOFT ? VELOCITY_SOFT : VELOCITY_NORMAL;
-        w.Bytes({0x00, uint8_t(bDown ? 0x90 : 0x80), DataByte(e.pitch), velocity});
-
-        if (e.halfSpeed == 1) {
-            int64_t& lastCue = bDown ? lastCueOn : lastCueOff;
-            if (e.time != lastCue) {
-                w.Bytes({0x00, 0xFF, 0x07, 0x01, bDown ? CUE_HALF_SPEED_ON : CUE_HALF_SPEED_OFF});
-                lastCue = e.time;
-            }
-        }
-    }
-    w.StartEvent();
-    w.Marker(FINAL_MARKER_DELTA, static_cast<int32_t>(measures.size()));
-    w.VarLen(END_OF_TRACK_DELTA);
-    w.Bytes({0xFF, 0x2F, 0x00});
-    w.Flush();
+    CompileInto(song, bClicks, out, nullptr);
 }
 
 int Compile(CSong& song, CSequencer& player, bool bClicks) {
-    // The stream is compiled into the buffer of the track it replaces: a recompile then writes
+    // The stream is compiled into the buffers of the track it replaces: a recompile then writes
     // into memory already in use instead of fresh pages the system must supply again. Only a
     // stopped player's track: a playing one is still being read until DeleteTracks stops it.
     std::vector<uint8_t> stream;
-    if (!player.IsRunning() && player.GetTrackCount() > 0)
-        stream.swap(player.GetTrack(0)->m_aEvents);
-    CompileStream(song, bClicks, stream);
+    MarkerTable table;
+    if (!player.IsRunning() && player.GetTrackCount() > 0) {
+        CSequencerTrack* pOld = player.GetTrack(0);
+        stream.swap(pOld->m_aEvents);
+        table.offsets.swap(pOld->m_aMeasureOffsets);
+        table.times.swap(pOld->m_aMeasureTimes);
+        table.measures.swap(pOld->m_aMarkerMeasures);
+    }
+    CompileInto(song, bClicks, stream, &table);
     if (bClicks) {
         const MeasureRec* first = song.m_pFirstMeasure;
         const int32_t beat = first && first->beatUnit > 0 ? TICKS_PER_WHOLE / first->beatUnit : 0;
@@ -606,7 +653,8 @@ int Compile(CSong& song, CSequencer& player, bool bClicks) {
     auto pTrack = std::make_unique<CSequencerTrack>(&player);
     pTrack->m_uLength = static_cast<uint32_t>(stream.size());
     pTrack->m_aEvents = std::move(stream);
-    CSequencerTrack* pAdded = player.AddTrack(std::move(pTrack));
-    pAdded->BuildMeasureTable();
+    pTrack->SetMeasureTable(std::move(table.offsets), std::move(table.times),
+                            std::move(table.measures));
+    player.AddTrack(std::move(pTrack));
     return 0;
 }
