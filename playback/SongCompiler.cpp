@@ -207,8 +207,8 @@ PlayEvent MakeEvent(const NoteRec* n, int64_t time, int32_t kind) {
     e.pitch = n->pitch;
     e.hand = n->hand;
     e.finger = n->finger;
-    e.kind = kind;
-    e.halfSpeed = n->halfSpeed;
+    e.kind = static_cast<uint8_t>(kind);
+    e.halfSpeed = n->halfSpeed == 1 ? 1 : -1;
     return e;
 }
 
@@ -285,10 +285,10 @@ void AddNoteEvents(std::vector<PlayEvent>& events, const NoteRec* n, int64_t bas
 }
 
 // Kinds of the metronome's events beside the key events (never in BuildPlayEvents' list).
-constexpr int32_t PLAY_CLICK_ACCENT = 10;
-constexpr int32_t PLAY_CLICK = 11;
-constexpr int32_t PLAY_CLICK_ACCENT_UP = 12;
-constexpr int32_t PLAY_CLICK_UP = 13;
+constexpr uint8_t PLAY_CLICK_ACCENT = 10;
+constexpr uint8_t PLAY_CLICK = 11;
+constexpr uint8_t PLAY_CLICK_ACCENT_UP = 12;
+constexpr uint8_t PLAY_CLICK_UP = 13;
 // A measure with more beats than this is damaged: it gets no clicks past them.
 constexpr int32_t MAX_CLICKS_PER_MEASURE = 64;
 
