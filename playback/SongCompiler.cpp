@@ -394,7 +394,7 @@ void MakeEvents(const CSong& song, std::vector<PlayEvent>& events,
 
 // Stable insertion sort of a few event numbers by their events' times: a measure's events come
 // almost in order, and sorting them needs no memory.
-constexpr std::ptrdiff_t FEW_EVENTS = 48;
+constexpr std::ptrdiff_t FEW_EVENTS = 64;
 
 template <class It> void SortFewByTime(It first, It last, const std::vector<PlayEvent>& events) {
     for (It i = first + 1; i < last; ++i) {
