@@ -393,8 +393,9 @@ void MakeEvents(const CSong& song, std::vector<PlayEvent>& events,
 }
 
 // Stable insertion sort of a few event numbers by their events' times: a measure's events come
-// almost in order, and sorting them needs no memory.
-constexpr std::ptrdiff_t FEW_EVENTS = 64;
+// almost in order (only key-ups land among later key-downs), so it moves few of them and needs
+// no memory. A measure with a long glissando run makes about a hundred events.
+constexpr std::ptrdiff_t FEW_EVENTS = 128;
 
 template <class It> void SortFewByTime(It first, It last, const std::vector<PlayEvent>& events) {
     for (It i = first + 1; i < last; ++i) {
