@@ -398,6 +398,8 @@ void MakeEvents(const CSong& song, std::vector<PlayEvent>& events,
 constexpr std::ptrdiff_t FEW_EVENTS = 128;
 
 template <class It> void SortFewByTime(It first, It last, const std::vector<PlayEvent>& events) {
+    if (last - first < 2)
+        return;
     for (It i = first + 1; i < last; ++i) {
         const uint32_t v = *i;
         const int64_t t = events[v].time;
