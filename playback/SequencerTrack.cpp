@@ -463,34 +463,40 @@ template <class F> void CSequencerTrack::WalkEvents(F&& onEvent) const {
 }
 
 void CSequencerTrack::BuildMeasureTable() {
-    m_aMeasureOffsets.clear();
-    m_aMeasureOffsets.reserve(1024);
-    m_aMarkerMeasures.clear();
-    m_aMeasureTimes.clear();
-    WalkEvents([this](const StreamEvent& e) {
+    std::vector<uint32_t> aOffsets;
+    std::vector<int64_t> aTimes;
+    std::vector<int32_t> aMarkerMeasures;
+    aOffsets.reserve(1024);
+    WalkEvents([&](const StreamEvent& e) {
         const uint32_t uLength = e.uLength;
         const uint32_t uPos = e.uPayload + uLength; // just past the event
         if (e.byFirst != 0xFF || e.byType != 0x06 || uLength < 1 || m_aEvents[e.uPayload] != 0xDE)
             return;
         // The offset of the marker's delta time when delta and length are one byte each, as
         // they are in a compiled stream.
-        m_aMeasureOffsets.push_back(uPos - (uLength + 4));
-        m_aMeasureTimes.push_back(e.nTimeBefore);
+        aOffsets.push_back(uPos - (uLength + 4));
+        aTimes.push_back(e.nTimeBefore);
         // The measure number: the quantity after the tag.
         uint32_t uValuePos = e.uPayload + 1;
         uint32_t uMeasure = 0;
         const bool bValue = uLength >= 2 && ReadVarLen(uValuePos, uMeasure) && uValuePos <= uPos &&
                             uMeasure <= INT32_MAX;
-        m_aMarkerMeasures.push_back(bValue ? static_cast<int32_t>(uMeasure) : 0);
+        aMarkerMeasures.push_back(bValue ? static_cast<int32_t>(uMeasure) : 0);
     });
+    aOffsets.shrink_to_fit();
+    SetMeasureTable(std::move(aOffsets), std::move(aTimes), std::move(aMarkerMeasures));
+}
+
+void CSequencerTrack::SetMeasureTable(std::vector<uint32_t> aOffsets, std::vector<int64_t> aTimes,
+                                      std::vector<int32_t> aMarkerMeasures) {
+    m_aMeasureOffsets = std::move(aOffsets);
+    m_aMeasureTimes = std::move(aTimes);
+    m_aMarkerMeasures = std::move(aMarkerMeasures);
     m_nMarkerCount = static_cast<int32_t>(m_aMeasureOffsets.size());
     if (m_aMeasureOffsets.empty()) {
         m_aMeasureOffsets.assign(2, 0);
         m_aMeasureTimes.assign(2, 0);
     }
-    m_aMeasureOffsets.shrink_to_fit();
-    m_aMeasureTimes.shrink_to_fit();
-    m_aMarkerMeasures.shrink_to_fit();
 }
 
 std::vector<StreamNote> CSequencerTrack::ListNotes() const {

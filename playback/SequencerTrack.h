@@ -74,6 +74,10 @@ public:
     // lies outside the song or holds no note (it would end where it starts), else 0.
     int FindRangePositions(int nFirst, int nLast, uint32_t& uStart, uint32_t& uEnd) const;
     void BuildMeasureTable();
+    // Takes the measure table of its stream from the stream's writer, which records the markers
+    // as it writes them, entry for entry as BuildMeasureTable would find them.
+    void SetMeasureTable(std::vector<uint32_t> aOffsets, std::vector<int64_t> aTimes,
+                         std::vector<int32_t> aMarkerMeasures);
     // Every key the stream lights, ordered by start (a key-down never released ends with the
     // stream). Records of a hand other than 0/1 or a key outside the keyboard are left out.
     std::vector<StreamNote> ListNotes() const;

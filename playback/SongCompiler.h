@@ -16,16 +16,18 @@ inline constexpr uint8_t KEY_RECORD_TAG = 0xFD;
 // Stream ticks to the quarter note; the model counts 72.
 inline constexpr int32_t STREAM_TICKS_PER_QUARTER = 480;
 
-// One key-down or key-up of the song, in model ticks from the start of the song.
+// One key-down or key-up of the song, in model ticks from the start of the song. 24 bytes: a
+// long song has hundreds of thousands, and putting them in order moves them through memory.
 struct PlayEvent {
-    int64_t time = 0;       // model ticks; 64-bit so that long or damaged songs cannot overflow
-    int32_t pitch = 0;      // MIDI note number
-    uint8_t hand = 0;       // 0 right, 1 left
-    uint8_t finger = 0;     // 0-5
-    int32_t kind = 0;       // PLAY_KEY_UP, PLAY_KEY_DOWN or PLAY_KEY_DOWN_SOFT
-    int32_t measureNo = 0;  // on the key-down of a measure's first note: its number
-    int32_t halfSpeed = -1; // 1 on, -1 off
+    int64_t time = 0;      // model ticks; 64-bit so that long or damaged songs cannot overflow
+    int32_t pitch = 0;     // MIDI note number
+    int32_t measureNo = 0; // on the key-down of a measure's first note: its number
+    uint8_t kind = 0;      // PLAY_KEY_UP, PLAY_KEY_DOWN or PLAY_KEY_DOWN_SOFT
+    uint8_t hand = 0;      // 0 right, 1 left
+    uint8_t finger = 0;    // 0-5
+    int8_t halfSpeed = -1; // 1 on, -1 off
 };
+static_assert(sizeof(PlayEvent) == 24);
 
 enum : int32_t { PLAY_KEY_UP = 0, PLAY_KEY_DOWN = 1, PLAY_KEY_DOWN_SOFT = 2 };
 

@@ -40,6 +40,14 @@ void Relink(MeasureRec* pMeasure, std::vector<NoteRec*>& notes) {
 }
 
 template <typename Before> void SortNotes(MeasureRec* pMeasure, Before before) {
+    // A measure already in order (as nearly all are when renumbering sorts every measure of the
+    // song for each compile) is left as it is, without copying its notes out and linking them
+    // again.
+    bool bInOrder = true;
+    for (const NoteRec* p = pMeasure->firstNote; p && p->next && bInOrder; p = p->next)
+        bInOrder = !before(p->next, p);
+    if (bInOrder)
+        return;
     // Reused across calls: renumbering sorts every measure of the song.
     thread_local std::vector<NoteRec*> notes;
     notes.clear();

@@ -446,3 +446,132 @@ TEST(SongCompiler, NotesHeldAcrossMeasuresComeInTimeOrder) {
     };
     EXPECT_EQ(Events(song), expected);
 }
+
+namespace {
+
+// A long song of every kind of content, made the same way on every run: time signatures that
+// change (one of no length), measure numbers out of order, negative and past four varlen bytes,
+// empty measures, chords, link and glissando chains within and across measures, staccato and
+// half-speed notes, notes held over many measures and long enough to need long delta times,
+// pitches off the keyboard and outside the MIDI range, damaged hands and fingers.
+void VariedSong(CSong& song, int measures) {
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    AppendMeasure(song);
+    MeasureRec* m = song.m_pFirstMeasure;
+    for (int i = 0; i < measures; ++i) {
+        if (i > 0) {
+            AppendMeasure(song);
+            m = m->next;
+        }
+        static constexpr int32_t kUnits[] = {4, 4, 4, 8, 2, 4, 0};
+        if (next(8) == 0) {
+            m->beatUnit = kUnits[next(7)];
+            m->beatCount = 1 + static_cast<int32_t>(next(7));
+        }
+        if (i % 500 == 250)
+            m->number = -3;
+        else if (i % 700 == 350)
+            m->number = 0x30000000 + i;
+        else if (i % 300 == 100)
+            m->number = i / 2;
+        const int32_t len = MeasureLength(m);
+        const int notes = next(5) == 0 ? 0 : static_cast<int>(next(10));
+        for (int k = 0; k < notes; ++k) {
+            auto* n = new NoteRec{};
+            n->onset = len > 0 ? static_cast<int32_t>(next(static_cast<uint32_t>(len))) : 0;
+            n->length = 6 * (1 + static_cast<int32_t>(next(24)));
+            n->pitch = 36 + static_cast<int32_t>(next(60));
+            n->hand = static_cast<uint8_t>(next(2));
+            n->finger = static_cast<uint8_t>(next(6));
+            switch (next(40)) {
+            case 0:
+                n->length = 0;
+                break;
+            case 1:
+                // held over many measures
+                n->length = 72 * 40;
+                break;
+            case 2:
+                // a delta past three bytes
+                n->length = 3000000;
+                break;
+            case 3:
+                // below the keyboard
+                n->pitch = 10 + static_cast<int32_t>(next(8));
+                break;
+            case 4:
+                // above, past 127
+                n->pitch = 110 + static_cast<int32_t>(next(30));
+                break;
+            case 5:
+                n->pitch = -40;
+                break;
+            case 6:
+                n->hand = 7;
+                n->finger = 9;
+                break;
+            case 7:
+                // past the end of its measure
+                n->onset = len + 30;
+                break;
+            default:
+                break;
+            }
+            if (next(6) == 0)
+                n->staccato = 1;
+            if (next(10) == 0)
+                n->halfSpeed = 1;
+            if (next(7) == 0)
+                n->linkNo = static_cast<int8_t>(next(3) == 0 ? -1 : 1);
+            if (next(7) == 0)
+                n->glideNo = static_cast<int8_t>(next(3) == 0 ? -1 : 1 + next(2));
+            AppendNote(m, n);
+        }
+    }
+}
+
+// FNV-1a of the stream's bytes.
+uint64_t Hash(const Bytes& s) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : s)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+// The stream of a long, varied song, compared by its hash: a faster compile must write the same
+// bytes, with and without the clicks.
+TEST(SongCompiler, LongVariedSongCompilesToTheSameBytes) {
+    CSong song;
+    VariedSong(song, 3000);
+    const Bytes plain = CompileStream(song, false);
+    const Bytes clicks = CompileStream(song, true);
+    EXPECT_EQ(plain.size(), 404430u);
+    EXPECT_EQ(Hash(plain), 4937974345204551820u);
+    EXPECT_EQ(clicks.size(), 495517u);
+    EXPECT_EQ(Hash(clicks), 10057270839549943643u);
+}
+
+// The measure table the compile gives the track is the one a reading of its stream finds.
+TEST(SongCompiler, CompiledMeasureTableMatchesTheStream) {
+    CSong song;
+    VariedSong(song, 3000);
+    for (bool bClicks : {false, true}) {
+        CSequencer player;
+        Compile(song, player, bClicks);
+        const CSequencerTrack& compiled = *player.GetTrack(0);
+        CSequencerTrack read(&player);
+        read.m_aEvents = compiled.m_aEvents;
+        read.m_uLength = compiled.m_uLength;
+        read.BuildMeasureTable();
+        EXPECT_EQ(compiled.m_nMarkerCount, read.m_nMarkerCount) << bClicks;
+        EXPECT_EQ(compiled.m_aMeasureOffsets, read.m_aMeasureOffsets) << bClicks;
+        EXPECT_EQ(compiled.m_aMeasureTimes, read.m_aMeasureTimes) << bClicks;
+        EXPECT_EQ(compiled.m_aMarkerMeasures, read.m_aMarkerMeasures) << bClicks;
+    }
+}
