@@ -21,10 +21,10 @@ bool LoadLibraryFunctions(const char* pszSoname, std::span<const LibraryFunction
                           std::string& strError);
 
 // The entry of a table of function pointers whose members are named after the functions.
-#define MELVORA_LIBRARY_FUNCTION(table, name)                                                      \
-    LibraryFunction {                                                                              \
-#name, reinterpret_cast < void**>(&(table).name)                                           \
-    }
+// clang-format off
+#define MELVORA_LIBRARY_FUNCTION(table, name) \
+    LibraryFunction { #name, reinterpret_cast<void**>(&(table).name) }
+// clang-format on
 
 // The table of a library's functions (a struct of function pointers; fnEntries lists its
 // members), loaded on the first call from any thread and kept until the program ends. Null when
