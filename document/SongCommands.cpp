@@ -1,6 +1,5 @@
 #include "document/SongCommands.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -117,11 +116,7 @@ bool IsCsvPath(const std::string& strPath) {
     if (strPath.size() < 4) {
         return false;
     }
-    std::string ext = strPath.substr(strPath.size() - 4);
-    for (char& c : ext) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return ext == ".csv";
+    return LowerAscii(strPath.substr(strPath.size() - 4)) == ".csv";
 }
 
 } // namespace

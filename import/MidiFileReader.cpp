@@ -1,5 +1,7 @@
 #include "import/MidiFileReader.h"
 
+#include "texts/Texts.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -48,9 +50,7 @@ struct MidiContents {
 // The hand a track's or channel's name says ("Right hand", "Piano RH", "左手", ...), or
 // HAND_UNKNOWN.
 int32_t HandOfName(std::span<const uint8_t> name) {
-    std::string s(name.begin(), name.end());
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string s = LowerAscii(std::string(name.begin(), name.end()));
     auto has = [&](const char* word) { return s.find(word) != std::string::npos; };
     auto token = [&](const char* word) { // a word of its own: "rh", not "rhythm"
         for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1)) {

@@ -18,10 +18,7 @@ std::string LowerExtension(const std::string& strPath) {
     if (uDot == std::string::npos || (uSlash != std::string::npos && uDot < uSlash)) {
         return {};
     }
-    std::string ext = strPath.substr(uDot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
+    return LowerAscii(strPath.substr(uDot + 1));
 }
 
 struct NoticeText {

@@ -1,25 +1,14 @@
 // The chosen input: its names, its entries and opening it.
 #include "playback/MidiInChoice.h"
 
+#include "texts/Texts.h"
+
 #include "playback/MidiInBackends.h"
 #include "playback/MidiOutChoice.h"
 #include "playback/RtMidiBackend.h"
 
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-std::string Lower(std::string strText) {
-    std::transform(strText.begin(), strText.end(), strText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return strText;
-}
-
-} // namespace
-
 std::string ChosenMidiInput(const std::string& strInput) {
-    const std::string strLower = Lower(strInput);
+    const std::string strLower = LowerAscii(strInput);
     if (strLower.empty() || strLower == kMidiInNone)
         return kMidiInNone;
     if (strLower == kMidiInKeyboard)

@@ -65,17 +65,6 @@ std::string StableMidiPortName(const std::string& strPortName) {
     return strPortName.substr(0, uSpace);
 }
 
-namespace {
-
-// The text in lower case, for comparing port names without regard to case.
-std::string Lower(std::string strText) {
-    std::transform(strText.begin(), strText.end(), strText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return strText;
-}
-
-} // namespace
-
 // A pure choice among port names: it lives here, apart from the RtMidi backend, so that the
 // programs that open no port do not link the MIDI library for it.
 int FindExternalMidiPort(const std::vector<std::string>& aPorts, const std::string& strPort) {
@@ -92,9 +81,9 @@ int FindExternalMidiPort(const std::vector<std::string>& aPorts, const std::stri
         if (aPorts[i] == strPort)
             return static_cast<int>(i);
     }
-    const std::string strNeedle = Lower(strPort);
+    const std::string strNeedle = LowerAscii(strPort);
     for (size_t i = 0; i < aPorts.size(); ++i) {
-        if (Lower(aPorts[i]).find(strNeedle) != std::string::npos)
+        if (LowerAscii(aPorts[i]).find(strNeedle) != std::string::npos)
             return static_cast<int>(i);
     }
     return -1;

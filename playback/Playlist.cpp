@@ -1,11 +1,12 @@
 #include "playback/Playlist.h"
 
+#include "texts/Texts.h"
+
 #include "song/FileAccess.h"
 #include "song/SongFile.h"
 #include "song/SongModel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <dirent.h>
 #include <random>
 #include <sys/stat.h>
@@ -14,9 +15,7 @@ bool IsSongFileName(const std::string& strPath) {
     if (strPath.size() < 4) {
         return false;
     }
-    std::string strExt = strPath.substr(strPath.size() - 4);
-    std::transform(strExt.begin(), strExt.end(), strExt.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string strExt = LowerAscii(strPath.substr(strPath.size() - 4));
     return strExt == ".mvr" || strExt == ".mvl";
 }
 

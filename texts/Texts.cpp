@@ -672,6 +672,15 @@ const char* TextUtf8(TextId id) {
     return pszText != nullptr ? pszText : kTexts[uIndex].utf8;
 }
 
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 std::string FormatUtf8(std::string_view pattern, std::initializer_list<std::string_view> args) {
     std::string result;
     result.reserve(pattern.size());

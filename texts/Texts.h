@@ -525,6 +525,10 @@ const char* TextUtf8In(Language language, TextId id);
 // pass (markers inside the arguments stay as they are). A marker without an argument stays.
 std::string FormatUtf8(std::string_view pattern, std::initializer_list<std::string_view> args);
 
+// The text with its ASCII letters in lower case (file extensions, port and track names); every
+// other byte, UTF-8 included, as it is.
+std::string LowerAscii(std::string text);
+
 // The name of General MIDI program nProgram (0-127) in the current language; empty for any
 // other number.
 const char* GmProgramNameUtf8(int nProgram);

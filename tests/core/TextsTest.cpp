@@ -33,6 +33,12 @@ TEST(Texts, FormatFillsPlaceMarkersInOnePass) {
     }
 }
 
+TEST(Texts, LowerAsciiLeavesAllButAsciiLettersAsTheyAre) {
+    EXPECT_EQ(LowerAscii("Piano RH.MXL"), "piano rh.mxl");
+    EXPECT_EQ(LowerAscii("\xE5\xB7\xA6\xE6\x89\x8B Left"), "\xE5\xB7\xA6\xE6\x89\x8B left"); // 左手
+    EXPECT_EQ(LowerAscii(""), "");
+}
+
 TEST(Texts, FormatTextUsesTheStoredText) {
     EXPECT_EQ(FormatText(TextId::MidiPortOpenFailedFormat, {"Port %1", "busy"}),
               "MIDI ポート \"Port %1\" を開けません: busy");
