@@ -21,6 +21,7 @@
 #include "document/SongCommands.h"
 #include "import/ScoreImport.h"
 #include "playback/PracticeJudge.h"
+#include "playback/SongCompiler.h"
 #include "song/FileAccess.h"
 #include "song/SongArchive.h"
 #include "song/SongFile.h"
@@ -29,18 +30,6 @@ namespace {
 
 constexpr int kMeasures = 1000;
 constexpr int kRuns = 15;
-
-void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<uint8_t>(v & 0x7F);
-        v >>= 7;
-    } while (v != 0);
-    while (n-- > 1)
-        out.push_back(static_cast<uint8_t>(groups[n] | 0x80));
-    out.push_back(groups[0]);
-}
 
 // A format-0 file of (tick, status, key) events at the given division and quarter length.
 std::vector<uint8_t> MidiFile(std::vector<std::array<int64_t, 3>> events, int nDivision,
@@ -56,7 +45,7 @@ std::vector<uint8_t> MidiFile(std::vector<std::array<int64_t, 3>> events, int nD
                                   uint8_t(uQuarterUs)};
     int64_t last = 0;
     for (const auto& e : events) {
-        PutVarLen(track, static_cast<uint32_t>(e[0] - last));
+        WriteVarLen(static_cast<uint32_t>(e[0] - last), track);
         last = e[0];
         track.insert(track.end(), {uint8_t(e[1]), uint8_t(e[2]), uint8_t(e[1] >= 0x90 ? 90 : 0)});
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/ScoreImport.h"
+#include "playback/SongCompiler.h"
 
 namespace {
 
@@ -75,18 +76,6 @@ void PutBigEndian(std::vector<uint8_t>& out, uint32_t v, int nBytes) {
     }
 }
 
-void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = static_cast<uint8_t>(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n-- > 0) {
-        out.push_back(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
-    }
-}
-
 std::vector<uint8_t> MidiFile() {
     struct Event {
         uint32_t tick;
@@ -112,7 +101,7 @@ std::vector<uint8_t> MidiFile() {
     std::vector<uint8_t> track;
     uint32_t last = 0;
     for (const Event& e : events) {
-        PutVarLen(track, e.tick - last);
+        WriteVarLen(e.tick - last, track);
         last = e.tick;
         track.insert(track.end(), {e.status, e.key, 0x50});
     }
