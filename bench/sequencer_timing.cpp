@@ -119,11 +119,7 @@ void Play(const std::vector<uint8_t>& aStream, int nTempo, bool bVirtual, Played
     seq.m_pMidiOut->Open();
     seq.m_pView = &played.view;
     seq.SetExternalClock(bVirtual);
-    auto pTrack = std::make_unique<CSequencerTrack>(&seq);
-    pTrack->m_aEvents = aStream;
-    pTrack->m_uLength = static_cast<uint32_t>(aStream.size());
-    pTrack->BuildMeasureTable();
-    seq.AddTrack(std::move(pTrack));
+    AddStreamTrack(seq, aStream);
 
     int64_t nStart = 0;
     if (bVirtual) {

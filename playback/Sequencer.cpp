@@ -507,6 +507,14 @@ CSequencerTrack* CSequencer::AddTrack(std::unique_ptr<CSequencerTrack> pTrack) {
     return pAdded;
 }
 
+CSequencerTrack* AddStreamTrack(CSequencer& seq, std::vector<uint8_t> aStream) {
+    auto pTrack = std::make_unique<CSequencerTrack>(&seq);
+    pTrack->m_uLength = static_cast<uint32_t>(aStream.size());
+    pTrack->m_aEvents = std::move(aStream);
+    pTrack->BuildMeasureTable();
+    return seq.AddTrack(std::move(pTrack));
+}
+
 CSequencerTrack* CSequencer::GetTrack(int nIndex) const {
     if (nIndex < 0 || nIndex >= GetTrackCount())
         return nullptr;

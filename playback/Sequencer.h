@@ -228,3 +228,8 @@ private:
     std::atomic<uint32_t> m_uPractisedHands{0}; // the same bits, for the practised hands
     std::array<HandMode, 2> m_aHandModes{HandMode::Play, HandMode::Play};
 };
+
+// Appends a track that plays these stream bytes as they are, its measure table read from them
+// (tests, benchmarks and fuzzing build tracks this way; a compiled song's track records its
+// table as it is written), and returns it.
+CSequencerTrack* AddStreamTrack(CSequencer& seq, std::vector<uint8_t> aStream);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "TwoRecorders.h"
 #include "playback/MidiOutChoice.h"
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
@@ -95,12 +96,7 @@ protected:
     void SetUp() override {
         m_pOld->m_fnClock = [this] { return m_nNow; };
         m_pNew->m_fnClock = [this] { return m_nNow; };
-        m_seq.m_pMidiOut->m_fnCreateBackend = [this](uint32_t) -> std::unique_ptr<IMidiOutBackend> {
-            const bool bNew = m_seq.m_pMidiOut->m_options.m_strPort == "Piano";
-            return std::make_unique<CMidiRecorder>(bNew ? m_pNew : m_pOld);
-        };
-        m_seq.m_pMidiOut->m_hOwnerWnd = this;
-        ASSERT_EQ(m_seq.m_pMidiOut->Open(), 0);
+        UseTwoRecorders(m_seq, m_pOld, m_pNew, this);
         m_seq.SetExternalClock(true);
         // Eight notes, each 240 stream ticks (250 ms at tempo 120) after the one before.
         std::vector<uint8_t> aStream;
@@ -110,11 +106,7 @@ protected:
             aStream.insert(aStream.end(), aNote.begin(), aNote.end());
         }
         aStream.insert(aStream.end(), {0x00, 0xFF, 0x2F, 0x00});
-        auto pTrack = std::make_unique<CSequencerTrack>(&m_seq);
-        pTrack->m_aEvents = aStream;
-        pTrack->m_uLength = static_cast<uint32_t>(aStream.size());
-        pTrack->BuildMeasureTable();
-        m_seq.AddTrack(std::move(pTrack));
+        AddStreamTrack(m_seq, std::move(aStream));
     }
     void Run(int nMs) {
         for (int i = 0; i < nMs && m_seq.IsRunning(); ++i) {

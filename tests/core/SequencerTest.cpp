@@ -85,13 +85,7 @@ struct Rig {
         seq.SetExternalClock(bExternalClock);
     }
 
-    CSequencerTrack* AddStream(const Bytes& aStream) {
-        auto pTrack = std::make_unique<CSequencerTrack>(&seq);
-        pTrack->m_aEvents = aStream;
-        pTrack->m_uLength = static_cast<uint32_t>(aStream.size());
-        pTrack->BuildMeasureTable();
-        return seq.AddTrack(std::move(pTrack));
-    }
+    CSequencerTrack* AddStream(const Bytes& aStream) { return AddStreamTrack(seq, aStream); }
 
     // Runs up to nMs timer ticks while the sequencer runs.
     void Run(int nMs) {

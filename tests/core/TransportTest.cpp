@@ -2,6 +2,7 @@
 // playback, and the end of a song in continuous play reaching the view exactly once.
 #include <gtest/gtest.h>
 
+#include "TwoRecorders.h"
 #include "playback/MidiRecorder.h"
 #include "playback/Sequencer.h"
 #include "playback/Transport.h"
@@ -25,12 +26,7 @@ public:
 class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_seq.m_pMidiOut->m_fnCreateBackend = [this](uint32_t) -> std::unique_ptr<IMidiOutBackend> {
-            const bool bNew = m_seq.m_pMidiOut->m_options.m_strPort == "Piano";
-            return std::make_unique<CMidiRecorder>(bNew ? m_pNew : m_pOld);
-        };
-        m_seq.m_pMidiOut->m_hOwnerWnd = this;
-        ASSERT_EQ(m_seq.m_pMidiOut->Open(), 0);
+        UseTwoRecorders(m_seq, m_pOld, m_pNew, this);
         m_seq.SetExternalClock(true);
         std::vector<uint8_t> aStream;
         for (uint8_t byMeasure = 1; byMeasure <= 2; ++byMeasure) {
@@ -43,11 +39,7 @@ protected:
         }
         aStream.insert(aStream.end(), {0x00, 0xFF, 0x06, 0x02, 0xDE, 0x02}); // the song's end
         aStream.insert(aStream.end(), {0x00, 0xFF, 0x2F, 0x00});
-        auto pTrack = std::make_unique<CSequencerTrack>(&m_seq);
-        pTrack->m_aEvents = aStream;
-        pTrack->m_uLength = static_cast<uint32_t>(aStream.size());
-        pTrack->BuildMeasureTable();
-        m_seq.AddTrack(std::move(pTrack));
+        AddStreamTrack(m_seq, std::move(aStream));
         m_transport.SetListener(&m_notices);
     }
     void Run(int nMs) {

@@ -136,11 +136,7 @@ void FuzzSequencerStream(std::span<const uint8_t> data) {
     for (const std::span<const uint8_t> part : {streams.first(uSplit), streams.subspan(uSplit)}) {
         if (part.empty())
             continue;
-        auto pTrack = std::make_unique<CSequencerTrack>(&seq);
-        pTrack->m_aEvents.assign(part.begin(), part.end());
-        pTrack->m_uLength = static_cast<uint32_t>(part.size());
-        pTrack->BuildMeasureTable();
-        seq.AddTrack(std::move(pTrack));
+        AddStreamTrack(seq, std::vector<uint8_t>(part.begin(), part.end()));
     }
     if (seq.Start() == 0)
         player.Run(3000);

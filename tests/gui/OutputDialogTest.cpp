@@ -342,12 +342,8 @@ TEST_F(OutputDialogTest, AnOutputThatGoesAwayWhilePlayingStopsTheSongAndSaysSo) 
     ASSERT_NE(watch, nullptr);
     CSequencer& player = *Doc().m_pPlayer;
     // A long note, so that the song still plays when the output goes.
-    auto pTrack = std::make_unique<CSequencerTrack>(&player);
-    pTrack->m_aEvents = {0x00, 0x90, 60,   0x60, 0x83, 0xFF, 0x7F,
-                         0x80, 60,   0x00, 0x00, 0xFF, 0x2F, 0x00};
-    pTrack->m_uLength = static_cast<uint32_t>(pTrack->m_aEvents.size());
-    pTrack->BuildMeasureTable();
-    player.AddTrack(std::move(pTrack));
+    AddStreamTrack(
+        player, {0x00, 0x90, 60, 0x60, 0x83, 0xFF, 0x7F, 0x80, 60, 0x00, 0x00, 0xFF, 0x2F, 0x00});
     ASSERT_EQ(player.Start(), 0);
 
     EXPECT_FALSE(watch->Check()); // all well: the song goes on
